@@ -1,0 +1,27 @@
+#pragma once
+
+#include <exception>
+
+#include <QByteArray>
+#include <QString>
+
+/// Base of every error the system raises; carries the message exactly as shown to the operator or logged.
+class Exception : public std::exception {
+ public:
+  explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+  const QString& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return utf8_.constData(); }
+
+ private:
+  QString message_;
+  QByteArray utf8_;
+};
+
+/// An error reported by the database layer (driver, server or statement).
+class EDatabaseError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+/// The message of any exception, as the operator should see it.
+QString ExceptionMessage(const std::exception& e);

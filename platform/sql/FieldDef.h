@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/sql/FieldType.h"
+
+/// The definition of a table column as the schema helpers describe it.
+struct TFieldDef {
+  QString Name;
+  TFieldType DataType = TFieldType::ftUnknown;
+  int Size = 0;
+  bool Required = false;
+  int FieldNo = 0;
+};

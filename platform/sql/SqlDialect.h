@@ -1,0 +1,14 @@
+#pragma once
+
+/// Dialects of the SELECT builder, numbered as they are stored.
+enum TDBName {
+  dbnMSSQL = 0,
+  dbnMySQL = 1,
+  dbnFirebird = 2,
+  dbnSQLite = 3,
+  dbnInterbase = 4,
+  dbnDB2 = 5,
+  dbnOracle = 6,
+  dbnInformix = 7,
+  dbnPostgreSQL = 8,
+};

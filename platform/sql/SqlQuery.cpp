@@ -1,0 +1,380 @@
+#include "platform/sql/SqlQuery.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include "platform/Exception.h"
+#include "platform/sql/SqlValue.h"
+
+// ---------------------------------------------------------------- TParam
+
+void TParam::SetAsDateTime(const TDateTime& v) { value_ = SqlValue::FromDateTime(v); }
+void TParam::SetAsMoney(const TMoney& v) { value_ = SqlValue::FromMoney(v); }
+QString TParam::AsString() const { return SqlValue::ToString(value_); }
+qint64 TParam::AsInteger() const { return SqlValue::ToInt64(value_); }
+
+// ---------------------------------------------------------------- TField
+
+QVariant TField::Value() const { return owner_->FieldValue(index_); }
+bool TField::IsNull() const {
+  const QVariant v = Value();
+  return !v.isValid() || v.isNull();
+}
+QString TField::AsString() const { return SqlValue::ToString(Value()); }
+qint32 TField::AsInteger() const { return static_cast<qint32>(SqlValue::ToInt64(Value())); }
+qint64 TField::AsLargeInt() const { return SqlValue::ToInt64(Value()); }
+double TField::AsFloat() const { return SqlValue::ToDouble(Value()); }
+bool TField::AsBoolean() const { return SqlValue::ToBool(Value()); }
+TDateTime TField::AsDateTime() const { return SqlValue::ToDateTime(Value()); }
+TMoney TField::AsMoney() const { return SqlValue::ToMoney(Value()); }
+void TField::SetValue(const QVariant& v) { owner_->SetFieldValue(index_, v); }
+void TField::SetAsDateTime(const TDateTime& v) { SetValue(SqlValue::FromDateTime(v)); }
+void TField::SetAsMoney(const TMoney& v) { SetValue(SqlValue::FromMoney(v)); }
+
+// ---------------------------------------------------------------- TSQLQuery
+
+TSQLQuery::TSQLQuery(TSQLConnection* connection, TSQLTransaction* transaction) : connection_(connection) {
+  SetTransaction(transaction);
+}
+
+TSQLQuery::~TSQLQuery() {
+  statement_.reset();
+  if (transaction_ != nullptr) transaction_->Detach(this);
+  transaction_ = nullptr;
+  ownTransaction_.reset();
+}
+
+void TSQLQuery::SetTransaction(TSQLTransaction* transaction) {
+  if (transaction_ == transaction) return;
+  if (transaction_ != nullptr) transaction_->Detach(this);
+  statement_.reset();
+  transaction_ = transaction;
+  if (transaction_ != nullptr) transaction_->Attach(this);
+}
+
+void TSQLQuery::AdoptTransaction(std::unique_ptr<TSQLTransaction> transaction) {
+  SetTransaction(transaction.get());
+  ownTransaction_ = std::move(transaction);
+}
+
+void TSQLQuery::SetSQL(const QString& sql) {
+  Close();
+  statement_.reset();
+  sql_ = sql;
+  parsed_ = ParseNamedParams(sql);
+  std::vector<std::unique_ptr<TParam>> params;
+  for (const QString& name : parsed_.UniqueNames) {
+    auto p = std::make_unique<TParam>(name);
+    if (TParam* old = FindParam(name)) p->SetValue(old->Value());
+    params.push_back(std::move(p));
+  }
+  params_ = std::move(params);
+}
+
+TParam* TSQLQuery::FindParam(const QString& name) {
+  for (auto& p : params_)
+    if (p->Name().compare(name, Qt::CaseInsensitive) == 0) return p.get();
+  return nullptr;
+}
+
+TParam& TSQLQuery::ParamByName(const QString& name) {
+  if (TParam* p = FindParam(name)) return *p;
+  Fail(QStringLiteral("Parameter \"%1\" not found").arg(name));
+}
+
+void TSQLQuery::Fail(const QString& message) const { throw EDatabaseError(message); }
+
+TSQLTransaction& TSQLQuery::RequireTransaction() {
+  if (transaction_ == nullptr) Fail("Transaction not set");
+  if (transaction_->Database() == nullptr) transaction_->SetDatabase(connection_);
+  return *transaction_;
+}
+
+void TSQLQuery::Prepare() { PreparedStatement(); }
+
+QSqlQuery& TSQLQuery::PreparedStatement() {
+  if (sql_.trimmed().isEmpty()) Fail("No SQL statement to execute");
+  TSQLTransaction& tr = RequireTransaction();
+  QSqlDatabase db = tr.Session();
+  if (statement_ && preparedStamp_ == tr.SessionStamp()) return *statement_;
+  statement_.reset();
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  if (!q.prepare(parsed_.Sql)) {
+    const QString error = q.lastError().text().trimmed();
+    Fail(error.isEmpty() ? QStringLiteral("Could not prepare: %1").arg(sql_) : error);
+  }
+  statement_ = std::move(q);
+  preparedStamp_ = tr.SessionStamp();
+  return *statement_;
+}
+
+void TSQLQuery::BindParams(QSqlQuery& q) {
+  for (int i = 0; i < parsed_.ParamOrder.size(); ++i) {
+    TParam* p = FindParam(parsed_.ParamOrder[i]);
+    q.bindValue(i, p->Value());
+  }
+}
+
+void TSQLQuery::Execute(QSqlQuery& q) {
+  BindParams(q);
+  if (!q.exec()) {
+    const QString error = q.lastError().text().trimmed();
+    statement_.reset();
+    Fail(error.isEmpty() ? QStringLiteral("Statement failed: %1").arg(sql_) : error);
+  }
+}
+
+void TSQLQuery::Open() {
+  if (Active()) return;
+  QSqlQuery& q = PreparedStatement();
+  Execute(q);
+  fields_.clear();
+  rows_.clear();
+  deleted_.clear();
+  const QSqlRecord rec = q.record();
+  for (int i = 0; i < rec.count(); ++i) fields_.push_back(std::make_unique<TField>(this, i, rec.fieldName(i)));
+  while (q.next()) {
+    Row row;
+    row.values.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i) row.values.push_back(q.value(i));
+    row.original = row.values;
+    row.changed.assign(rec.count(), false);
+    rows_.push_back(std::move(row));
+  }
+  q.finish();
+  state_ = TDataSetState::dsBrowse;
+  First();
+}
+
+void TSQLQuery::Close() {
+  if (statement_) statement_->finish();
+  state_ = TDataSetState::dsInactive;
+  fields_.clear();
+  rows_.clear();
+  deleted_.clear();
+  current_ = -1;
+  bof_ = true;
+  eofAfterLast_ = true;
+}
+
+void TSQLQuery::ExecSQL() {
+  QSqlQuery& q = PreparedStatement();
+  Execute(q);
+  rowsAffected_ = q.numRowsAffected();
+  q.finish();
+  if (Options.testFlag(TSQLQueryOption::sqoAutoCommit)) transaction_->Commit();
+}
+
+bool TSQLQuery::Eof() const { return rows_.empty() || eofAfterLast_; }
+
+void TSQLQuery::First() {
+  current_ = rows_.empty() ? -1 : 0;
+  bof_ = true;
+  eofAfterLast_ = rows_.empty();
+}
+
+void TSQLQuery::Next() {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Post();
+  if (rows_.empty()) return;
+  bof_ = false;
+  if (current_ + 1 < static_cast<int>(rows_.size())) ++current_;
+  else eofAfterLast_ = true;
+}
+
+void TSQLQuery::Prior() {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Post();
+  eofAfterLast_ = false;
+  if (current_ > 0) --current_;
+  else bof_ = true;
+}
+
+void TSQLQuery::Last() {
+  current_ = static_cast<int>(rows_.size()) - 1;
+  bof_ = rows_.empty();
+  eofAfterLast_ = rows_.empty();
+}
+
+TField* TSQLQuery::FindField(const QString& name) {
+  for (auto& f : fields_)
+    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+  return nullptr;
+}
+
+TField& TSQLQuery::FieldByName(const QString& name) {
+  if (!Active()) Fail(QStringLiteral("Field \"%1\" read on a closed query").arg(name));
+  if (TField* f = FindField(name)) return *f;
+  Fail(QStringLiteral("Field not found : \"%1\"").arg(name));
+}
+
+const std::vector<QVariant>& TSQLQuery::CurrentValues() const {
+  static const std::vector<QVariant> kNone;
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return editBuffer_.values;
+  if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) return kNone;
+  return rows_[current_].values;
+}
+
+QVariant TSQLQuery::FieldValue(int index) const {
+  const auto& values = CurrentValues();
+  return index < static_cast<int>(values.size()) ? values[index] : QVariant();
+}
+
+void TSQLQuery::SetFieldValue(int index, const QVariant& value) {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    Fail(QStringLiteral("Not in insert or edit mode: field \"%1\"").arg(fields_.at(index)->FieldName()));
+  editBuffer_.values[index] = value;
+  editBuffer_.changed[index] = true;
+}
+
+void TSQLQuery::Append() {
+  if (!Active()) Fail("Operation cannot be performed on an inactive dataset");
+  if (ReadOnly) Fail("Dataset is read-only");
+  if (state_ != TDataSetState::dsBrowse) Post();
+  editBuffer_ = Row();
+  editBuffer_.values.assign(fields_.size(), QVariant());
+  editBuffer_.original = editBuffer_.values;
+  editBuffer_.changed.assign(fields_.size(), false);
+  editBuffer_.status = RowStatus::Inserted;
+  state_ = TDataSetState::dsInsert;
+}
+
+void TSQLQuery::Edit() {
+  if (!Active()) Fail("Operation cannot be performed on an inactive dataset");
+  if (ReadOnly) Fail("Dataset is read-only");
+  if (state_ != TDataSetState::dsBrowse) return;
+  if (rows_.empty() || current_ < 0) {
+    Append();
+    return;
+  }
+  editBuffer_ = rows_[current_];
+  state_ = TDataSetState::dsEdit;
+}
+
+void TSQLQuery::Cancel() {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) state_ = TDataSetState::dsBrowse;
+}
+
+void TSQLQuery::Post() {
+  if (state_ == TDataSetState::dsInsert) {
+    rows_.push_back(std::move(editBuffer_));
+    current_ = static_cast<int>(rows_.size()) - 1;
+  } else if (state_ == TDataSetState::dsEdit) {
+    Row& row = rows_[current_];
+    bool any = false;
+    for (size_t i = 0; i < row.values.size(); ++i) {
+      if (editBuffer_.changed[i]) {
+        row.values[i] = editBuffer_.values[i];
+        row.changed[i] = true;
+        any = true;
+      }
+    }
+    if (any && row.status == RowStatus::Unmodified) row.status = RowStatus::Modified;
+  } else {
+    return;
+  }
+  state_ = TDataSetState::dsBrowse;
+  bof_ = false;
+  eofAfterLast_ = false;
+  AfterChange();
+}
+
+void TSQLQuery::Delete() {
+  if (!Active()) Fail("Operation cannot be performed on an inactive dataset");
+  if (state_ == TDataSetState::dsInsert) {
+    state_ = TDataSetState::dsBrowse;
+    return;
+  }
+  state_ = TDataSetState::dsBrowse;
+  if (rows_.empty() || current_ < 0) Fail("Cannot perform this operation on an empty dataset");
+  Row row = std::move(rows_[current_]);
+  rows_.erase(rows_.begin() + current_);
+  if (row.status != RowStatus::Inserted) deleted_.push_back(std::move(row));
+  if (current_ >= static_cast<int>(rows_.size())) current_ = static_cast<int>(rows_.size()) - 1;
+  eofAfterLast_ = rows_.empty();
+  AfterChange();
+}
+
+void TSQLQuery::AfterChange() {
+  if (!Options.testFlag(TSQLQueryOption::sqoAutoApplyUpdates)) return;
+  ApplyUpdates();
+  if (Options.testFlag(TSQLQueryOption::sqoAutoCommit)) transaction_->Commit();
+}
+
+bool TSQLQuery::HasPendingUpdates() const {
+  if (!deleted_.empty()) return true;
+  for (const Row& r : rows_)
+    if (r.status != RowStatus::Unmodified) return true;
+  return false;
+}
+
+QStringList TSQLQuery::KeyColumns(QSqlDatabase& db, const QString& table) {
+  QStringList key = RequireTransaction().Database()->PrimaryKey(db, table);
+  if (key.isEmpty() && FindField("ID") != nullptr) key << "ID";
+  if (key.isEmpty()) Fail(QStringLiteral("No key to write changes to table \"%1\"").arg(table));
+  return key;
+}
+
+void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row, bool deleting) {
+  QString sql;
+  QVariantList values;
+  auto keyWhere = [&](QString& text) {
+    const QStringList key = KeyColumns(db, table);
+    QStringList parts;
+    for (const QString& k : key) {
+      TField* f = FindField(k);
+      if (f == nullptr) Fail(QStringLiteral("Key column \"%1\" is not in the query of table \"%2\"").arg(k, table));
+      parts << k + " = ?";
+      values << row.original[f->Index()];
+    }
+    text += " where " + parts.join(" and ");
+  };
+  if (deleting) {
+    sql = "delete from " + table;
+    keyWhere(sql);
+  } else if (row.status == RowStatus::Inserted) {
+    QStringList cols, marks;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (!row.changed[i]) continue;
+      cols << fields_[i]->FieldName();
+      marks << "?";
+      values << row.values[i];
+    }
+    if (cols.isEmpty()) Fail(QStringLiteral("No field set in the new row of table \"%1\"").arg(table));
+    sql = "insert into " + table + " (" + cols.join(", ") + ") values (" + marks.join(", ") + ")";
+  } else {
+    QStringList sets;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (!row.changed[i]) continue;
+      sets << fields_[i]->FieldName() + " = ?";
+      values << row.values[i];
+    }
+    if (sets.isEmpty()) return;
+    sql = "update " + table + " set " + sets.join(", ");
+    keyWhere(sql);
+  }
+  QSqlQuery q(db);
+  if (!q.prepare(sql)) Fail(q.lastError().text().trimmed());
+  for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+  if (!q.exec()) Fail(q.lastError().text().trimmed());
+  if (!deleting && row.status == RowStatus::Modified && q.numRowsAffected() == 0)
+    Fail(QStringLiteral("Record to update not found in table \"%1\"").arg(table));
+}
+
+void TSQLQuery::ApplyUpdates() {
+  if (!HasPendingUpdates()) return;
+  const QString table = SelectTableName(sql_);
+  if (table.isEmpty()) Fail("Cannot write changes: the statement names no table");
+  TSQLTransaction& tr = RequireTransaction();
+  QSqlDatabase db = tr.Session();
+  for (const Row& row : deleted_) ApplyRow(db, table, row, true);
+  deleted_.clear();
+  for (Row& row : rows_) {
+    if (row.status == RowStatus::Unmodified) continue;
+    ApplyRow(db, table, row, false);
+    row.status = RowStatus::Unmodified;
+    row.original = row.values;
+    row.changed.assign(row.values.size(), false);
+  }
+}

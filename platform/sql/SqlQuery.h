@@ -1,0 +1,195 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QFlags>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "platform/DateTime.h"
+#include "platform/Money.h"
+#include "platform/sql/SqlStatement.h"
+#include "platform/sql/SqlTransaction.h"
+
+enum class TSQLQueryOption {
+  sqoKeepOpenOnCommit = 1,
+  sqoAutoApplyUpdates = 2,
+  sqoAutoCommit = 4,
+};
+Q_DECLARE_FLAGS(TSQLQueryOptions, TSQLQueryOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TSQLQueryOptions)
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class TSQLQuery;
+
+/// A named parameter of a statement.
+class TParam {
+ public:
+  explicit TParam(QString name) : name_(std::move(name)) {}
+  const QString& Name() const { return name_; }
+  const QVariant& Value() const { return value_; }
+  bool IsNull() const { return !value_.isValid() || value_.isNull(); }
+
+  void SetValue(const QVariant& v) { value_ = v; }
+  void SetAsString(const QString& v) { value_ = v; }
+  void SetAsInteger(qint64 v) { value_ = v; }
+  void SetAsFloat(double v) { value_ = v; }
+  void SetAsBoolean(bool v) { value_ = v ? 1 : 0; }
+  void SetAsDateTime(const TDateTime& v);
+  void SetAsMoney(const TMoney& v);
+  void Clear() { value_ = QVariant(); }
+
+  QString AsString() const;
+  qint64 AsInteger() const;
+
+ private:
+  QString name_;
+  QVariant value_;
+};
+
+/// A column of the current row of a query.
+class TField {
+ public:
+  TField(TSQLQuery* owner, int index, QString name) : owner_(owner), index_(index), name_(std::move(name)) {}
+  const QString& FieldName() const { return name_; }
+  int Index() const { return index_; }
+
+  QVariant Value() const;
+  bool IsNull() const;
+  QString AsString() const;
+  qint32 AsInteger() const;
+  qint64 AsLargeInt() const;
+  double AsFloat() const;
+  bool AsBoolean() const;
+  TDateTime AsDateTime() const;
+  TMoney AsMoney() const;
+
+  void SetValue(const QVariant& v);
+  void SetAsString(const QString& v) { SetValue(v); }
+  void SetAsInteger(qint64 v) { SetValue(v); }
+  void SetAsFloat(double v) { SetValue(v); }
+  void SetAsBoolean(bool v) { SetValue(v ? 1 : 0); }
+  void SetAsDateTime(const TDateTime& v);
+  void SetAsMoney(const TMoney& v);
+  void Clear() { SetValue(QVariant()); }
+
+ private:
+  TSQLQuery* owner_;
+  int index_;
+  QString name_;
+};
+
+/// A statement with named parameters and, for a select, its rows held in memory: open, close,
+/// navigation, fields by name, append/edit/post/delete written back by ApplyUpdates, execute.
+/// Used by one thread at a time: the thread of its transaction.
+class TSQLQuery {
+ public:
+  explicit TSQLQuery(TSQLConnection* connection = nullptr, TSQLTransaction* transaction = nullptr);
+  ~TSQLQuery();
+  TSQLQuery(const TSQLQuery&) = delete;
+  TSQLQuery& operator=(const TSQLQuery&) = delete;
+
+  void SetDatabase(TSQLConnection* connection) { connection_ = connection; }
+  TSQLConnection* Database() const { return connection_; }
+  void SetTransaction(TSQLTransaction* transaction);
+  TSQLTransaction* Transaction() const { return transaction_; }
+  /// The query owns this transaction and releases it with itself.
+  void AdoptTransaction(std::unique_ptr<TSQLTransaction> transaction);
+
+  /// Replaces the statement; closes the query and unprepares it. Parameter values of the same name are kept.
+  void SetSQL(const QString& sql);
+  const QString& SQL() const { return sql_; }
+
+  TParam& ParamByName(const QString& name);
+  TParam* FindParam(const QString& name);
+  int ParamCount() const { return static_cast<int>(params_.size()); }
+
+  void Prepare();
+  void Unprepare() { statement_.reset(); }
+  bool Prepared() const { return statement_.has_value(); }
+
+  void Open();
+  void Close();
+  bool Active() const { return state_ != TDataSetState::dsInactive; }
+  TDataSetState State() const { return state_; }
+  /// Executes a statement that returns no rows; with sqoAutoCommit the transaction is committed after it.
+  void ExecSQL();
+  int RowsAffected() const { return rowsAffected_; }
+
+  bool Eof() const;
+  bool Bof() const { return bof_; }
+  bool IsEmpty() const { return rows_.empty(); }
+  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  void First();
+  void Next();
+  void Prior();
+  void Last();
+
+  TField& FieldByName(const QString& name);
+  TField* FindField(const QString& name);
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField& Fields(int index) { return *fields_.at(index); }
+
+  void Append();
+  void Insert() { Append(); }
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+  /// Writes the posted inserts, changes and deletions to the database in the query's transaction.
+  void ApplyUpdates();
+  bool HasPendingUpdates() const;
+
+  TSQLQueryOptions Options;
+  int PacketRecords = 10;
+  bool ReadOnly = false;
+
+ private:
+  friend class TField;
+  friend class TSQLTransaction;
+
+  enum class RowStatus { Unmodified, Modified, Inserted };
+  struct Row {
+    std::vector<QVariant> values;
+    std::vector<QVariant> original;
+    std::vector<bool> changed;
+    RowStatus status = RowStatus::Unmodified;
+  };
+
+  TSQLTransaction& RequireTransaction();
+  QSqlQuery& PreparedStatement();
+  void BindParams(QSqlQuery& q);
+  void Execute(QSqlQuery& q);
+  void DetachStatement() { statement_.reset(); }
+  const std::vector<QVariant>& CurrentValues() const;
+  QVariant FieldValue(int index) const;
+  void SetFieldValue(int index, const QVariant& value);
+  void AfterChange();
+  void ApplyRow(QSqlDatabase& db, const QString& table, const Row& row, bool deleting);
+  QStringList KeyColumns(QSqlDatabase& db, const QString& table);
+  [[noreturn]] void Fail(const QString& message) const;
+
+  TSQLConnection* connection_ = nullptr;
+  TSQLTransaction* transaction_ = nullptr;
+  std::unique_ptr<TSQLTransaction> ownTransaction_;
+  QString sql_;
+  TParsedStatement parsed_;
+  std::vector<std::unique_ptr<TParam>> params_;
+  std::optional<QSqlQuery> statement_;
+  uint64_t preparedStamp_ = 0;
+
+  TDataSetState state_ = TDataSetState::dsInactive;
+  std::vector<std::unique_ptr<TField>> fields_;
+  std::vector<Row> rows_;
+  std::vector<Row> deleted_;
+  Row editBuffer_;
+  int current_ = -1;
+  bool bof_ = true;
+  bool eofAfterLast_ = true;
+  int rowsAffected_ = 0;
+};

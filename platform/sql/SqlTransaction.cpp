@@ -1,0 +1,106 @@
+#include "platform/sql/SqlTransaction.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <QSqlError>
+
+#include "platform/Exception.h"
+#include "platform/sql/SqlQuery.h"
+
+namespace {
+std::atomic<uint64_t> gNextStamp{1};
+
+QString ErrorText(const QSqlError& e, const char* what) {
+  const QString text = e.text().trimmed();
+  return text.isEmpty() ? QString::fromLatin1(what) : text;
+}
+}  // namespace
+
+TSQLTransaction::TSQLTransaction(TSQLConnection* connection) : connection_(connection) {}
+
+TSQLTransaction::~TSQLTransaction() {
+  for (TSQLQuery* q : queries_) q->transaction_ = nullptr;
+  queries_.clear();
+  if (Active()) {
+    try {
+      End(false);
+    } catch (...) {
+    }
+  }
+}
+
+void TSQLTransaction::SetDatabase(TSQLConnection* connection) {
+  if (Active()) throw EDatabaseError("Operation cannot be performed on an active transaction");
+  connection_ = connection;
+}
+
+void TSQLTransaction::StartTransaction() {
+  if (Active()) throw EDatabaseError("Operation cannot be performed on an active transaction");
+  if (connection_ == nullptr) throw EDatabaseError("Database not assigned to transaction");
+  TPhysicalConnection* session = connection_->Acquire();
+  QSqlDatabase db = session->Database();
+  if (!db.transaction()) {
+    const QString error = ErrorText(db.lastError(), "Could not start a transaction");
+    connection_->Release(session);
+    throw EDatabaseError(error);
+  }
+  session_ = session;
+  stamp_ = gNextStamp++;
+}
+
+QSqlDatabase TSQLTransaction::Session() {
+  if (!Active()) StartTransaction();
+  return session_->Database();
+}
+
+void TSQLTransaction::Commit() { Finish(true, false); }
+void TSQLTransaction::CommitRetaining() { Finish(true, true); }
+void TSQLTransaction::Rollback() { Finish(false, false); }
+void TSQLTransaction::RollbackRetaining() { Finish(false, true); }
+
+void TSQLTransaction::Finish(bool commit, bool retain) {
+  if (!Active()) {
+    if (retain) StartTransaction();
+    return;
+  }
+  if (!retain) {
+    if (commit) CloseQueriesAfterCommit();
+    else
+      for (TSQLQuery* q : std::vector<TSQLQuery*>(queries_)) q->Close();
+    End(commit);
+    return;
+  }
+  QSqlDatabase db = session_->Database();
+  // Fetch what open queries still need before their statements end with the transaction.
+  for (TSQLQuery* q : queries_) q->DetachStatement();
+  const bool ok = commit ? db.commit() : db.rollback();
+  if (!ok) throw EDatabaseError(ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed"));
+  if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
+}
+
+void TSQLTransaction::End(bool commit) {
+  TPhysicalConnection* session = session_;
+  QSqlDatabase db = session->Database();
+  for (TSQLQuery* q : queries_) q->DetachStatement();
+  const bool ok = commit ? db.commit() : db.rollback();
+  const QString error = ok ? QString() : ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed");
+  if (!ok && commit) {
+    // The transaction is still running on the server: keep the session so the caller can roll back.
+    throw EDatabaseError(error);
+  }
+  session_ = nullptr;
+  connection_->Release(session);
+  if (!ok) throw EDatabaseError(error);
+}
+
+void TSQLTransaction::CloseQueriesAfterCommit() {
+  for (TSQLQuery* q : std::vector<TSQLQuery*>(queries_))
+    if (!q->Options.testFlag(TSQLQueryOption::sqoKeepOpenOnCommit)) q->Close();
+}
+
+void TSQLTransaction::Attach(TSQLQuery* query) {
+  if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) queries_.push_back(query);
+}
+
+void TSQLTransaction::Detach(TSQLQuery* query) { std::erase(queries_, query); }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include "platform/DateTime.h"
+#include "platform/Money.h"
+
+/// Conversions between database values (QVariant) and the types the domain reads and writes.
+/// NULL reads as the type's empty value: "", 0, empty date-time, zero money, false.
+namespace SqlValue {
+QString ToString(const QVariant& v);
+qint64 ToInt64(const QVariant& v);
+double ToDouble(const QVariant& v);
+bool ToBool(const QVariant& v);
+TDateTime ToDateTime(const QVariant& v);
+/// Exact for decimal text and integers; doubles are rounded to 4 decimals.
+TMoney ToMoney(const QVariant& v);
+
+QVariant FromDateTime(const TDateTime& dt);
+/// Money is handed to the driver as decimal text so no binary fraction creeps in.
+QVariant FromMoney(const TMoney& m);
+}  // namespace SqlValue

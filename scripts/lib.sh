@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Shared steps of the project scripts: packages, build, local Firebird server.
+set -euo pipefail
+
+ZELVOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ZELVOR_BUILD="${ZELVOR_BUILD:-$ZELVOR_ROOT/build}"
+
+ZELVOR_PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev
+  qt6-base-dev qt6-serialport-dev
+  libqt6sql6-ibase libqt6sql6-sqlite libqt6sql6-odbc tdsodbc libqt6sql6-psql libqt6sql6-mysql
+  firebird3.0-server firebird3.0-utils
+)
+
+zelvor_install_packages() {
+  local missing=()
+  for p in "${ZELVOR_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+zelvor_build() {
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$ZELVOR_ROOT" -B "$ZELVOR_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ZELVOR_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
+  cmake --build "$ZELVOR_BUILD" --parallel "$(nproc)"
+}
+
+zelvor_firebird_answers() {
+  (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null
+}
+
+# Starts a local Firebird 3 server when none answers on 127.0.0.1:3050.
+zelvor_start_firebird() {
+  if zelvor_firebird_answers; then return 0; fi
+  echo "Starting Firebird server"
+  su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever"
+  for _ in $(seq 1 60); do
+    zelvor_firebird_answers && return 0
+    sleep 0.5
+  done
+  echo "Firebird server did not answer on 127.0.0.1:3050" >&2
+  return 1
+}
+
+# The SYSDBA password that the Firebird package generated at install time.
+zelvor_firebird_password() {
+  sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/firebird/3.0/SYSDBA.password
+}
+
+# Folder the firebird user can write, where test and demo databases live.
+zelvor_firebird_data_dir() {
+  local dir="${ZELVOR_FB_DATA:-/var/lib/zelvor-data}"
+  mkdir -p "$dir"
+  chown firebird:firebird "$dir"
+  chmod 0770 "$dir"
+  echo "$dir"
+}
