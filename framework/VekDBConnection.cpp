@@ -3,6 +3,7 @@
 #include <QLibrary>
 #include <QRegularExpression>
 
+#include "framework/VekDBDialect.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -18,20 +19,14 @@ QString StripBlanks(const QString& s) {
   return s.mid(b, e - b);
 }
 
-/// Upper case of the letters a to z only, as the statements use it.
-QString AsciiUpper(const QString& s) {
-  QString out = s;
-  for (QChar& c : out)
-    if (c >= 'a' && c <= 'z') c = QChar(c.unicode() - 32);
-  return out;
-}
-
 QString AsciiLower(const QString& s) {
   QString out = s;
   for (QChar& c : out)
     if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + 32);
   return out;
 }
+
+using VekDBDialect::AsciiUpper;
 
 }  // namespace
 
@@ -97,18 +92,7 @@ QString TVekDBConnection::GetConfigText() const {
   return text;
 }
 
-QString TVekDBConnection::QtDriverName() const {
-  switch (dbType_) {
-    case dbtFirebird: return "QIBASE";
-    case dbtMSSQLServer: return "QODBC";
-    case dbtPostgreSQL: return "QPSQL";
-    case dbtSQLite3: return "QSQLITE";
-    case dbtMySQL51:
-    case dbtMySQL55:
-    case dbtMySQL80: return "QMYSQL";
-    default: return QString();
-  }
-}
+QString TVekDBConnection::QtDriverName() const { return VekDBDialect::QtDriverName(dbType_); }
 
 TSQLConnectionSettings TVekDBConnection::CurrentSettings() const {
   TSQLConnectionSettings s;
@@ -175,10 +159,7 @@ std::unique_ptr<TSQLQuery> TVekDBConnection::OpenTable(const QString& tableName,
 
 QString TVekDBConnection::GetSequence(const QString& name) {
   if (dbType_ == dbtSQLite3) return SqliteSequence(name);
-  QString sql;
-  if (dbType_ == dbtFirebird) sql = "select gen_id(" + AsciiUpper(name) + ", 1) as seq from RDB$DATABASE";
-  else if (dbType_ == dbtMSSQLServer) sql = "SELECT NEXT VALUE FOR dbo." + AsciiUpper(name) + " as seq;";
-  auto query = NewQuery(sql, nullptr);
+  auto query = NewQuery(VekDBDialect::SequenceStatement(dbType_, name), nullptr);
   try {
     query->Open();
     if (query->IsEmpty()) throw EDatabaseError("Error: CONN-0006");
@@ -231,15 +212,8 @@ QString TVekDBConnection::SqliteSequence(const QString& name) {
 }
 
 TDateTime TVekDBConnection::GetServerDateTime() {
-  QString sql;
-  switch (dbType_) {
-    case dbtFirebird: sql = "select first 1 LOCALTIMESTAMP as datetime from RDB$DATABASE"; break;
-    case dbtMSSQLServer: sql = "select GETDATE()  as datetime"; break;
-    case dbtPostgreSQL: sql = "select CURRENT_TIMESTAMP as datetime"; break;
-    // Local time, as the other kinds give it.
-    case dbtSQLite3: sql = "select DATETIME('now', 'localtime') as datetime"; break;
-    default: return TDateTime();
-  }
+  const QString sql = VekDBDialect::ServerDateTimeStatement(dbType_);
+  if (sql.isEmpty()) return TDateTime();
   auto query = NewQuery(sql, nullptr);
   query->Open();
   TDateTime result;

@@ -23,5 +23,11 @@ class EDatabaseError : public Exception {
   using Exception::Exception;
 };
 
+/// A text that does not convert to the asked type (a Boolean or a number read from a settings file).
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 /// The message of any exception, as the operator should see it.
 QString ExceptionMessage(const std::exception& e);

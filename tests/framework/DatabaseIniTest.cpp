@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "framework/BRX_App.h"
+#include "framework/DatabaseIni.h"
+
+namespace {
+
+class DatabaseIniTest : public testing::Test {
+ protected:
+  void SetUp() override { app.ExecutablePath = dir.path() + "/Zelvor/bin/ZelvorSRV"; }
+  QString iniPath() { return dir.path() + "/Zelvor/conf/database.ini"; }
+  void WriteIni(const QByteArray& text) {
+    app.GetConfPath();
+    QFile f(iniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QString ReadIni() {
+    QFile f(iniPath());
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+  }
+  QTemporaryDir dir;
+  TBRX_App app;
+};
+
+TEST_F(DatabaseIniTest, FirstStart_WritesTheFirebirdDefaultsInOrder) {
+  const TDatabaseIni ini = TDatabaseIni::Ler(app, TDatabaseIniProgram::Server);
+  const QString appPath = dir.path() + "/Zelvor";
+  EXPECT_EQ(ReadIni(), "[CONN_01]\ndriver=FB\nserver=127.0.0.1\ndatabase=" + appPath +
+                           "/data/dados.fdb\nusername=SYSDBA\npassword=plovender\nCharset=UTF8\nSQLDialect=3\n"
+                           "WireCompression=False\nport=3050\n");
+  EXPECT_EQ(ini.TipoBanco, dbtFirebird);
+  EXPECT_EQ(ini.DialetoSQL, dbnFirebird);
+  EXPECT_EQ(ini.ParametrosConexao,
+            QStringList({"Driver=FB", "HostName=127.0.0.1", "DatabaseName=" + appPath + "/data/dados.fdb",
+                         "UserName=SYSDBA", "Password=plovender", "Charset=UTF8", "SQLDialect=3",
+                         "WireCompression=False", "Port=3050"}));
+  auto conn = ini.CriarConexao();
+  EXPECT_EQ(conn->HostName, "127.0.0.1");
+  EXPECT_EQ(conn->DatabaseName, appPath + "/data/dados.fdb");
+  EXPECT_EQ(conn->DefaultPKType, TFieldType::ftLargeint);
+  EXPECT_EQ(conn->DriverParams(),
+            QStringList({"driver=fb", "sqldialect=3", "wirecompression=false", "port=3050"}));
+  EXPECT_FALSE(conn->Connected());
+}
+
+TEST_F(DatabaseIniTest, DriverKinds) {
+  struct Case {
+    const char* driver;
+    TDatabaseIniProgram program;
+    TVekDBType kind;
+    TDBName dialect;
+    QStringList extra;
+  };
+  const Case cases[] = {
+      {"MSSQLServer", TDatabaseIniProgram::Server, dbtMSSQLServer, dbnMSSQL,
+       {"AUTOCOMMIT=TRUE", "ApplicationName=", "Port=1433", ""}},
+      {"MSSQLServer", TDatabaseIniProgram::Kiosk, dbtMSSQLServer, dbnMSSQL, {"AutoCommit=true", "Port=1433", ""}},
+      {"SQLite3", TDatabaseIniProgram::Server, dbtSQLite3, dbnSQLite, {}},
+      {"fb", TDatabaseIniProgram::Server, dbtFirebird, dbnMSSQL, {}},
+      {"Oracle", TDatabaseIniProgram::Kiosk, dbtFirebird, dbnMSSQL, {}},
+  };
+  for (const Case& c : cases) {
+    QFile::remove(iniPath());
+    WriteIni(QByteArray("[CONN_01]\ndriver=") + c.driver + "\n");
+    const TDatabaseIni ini = TDatabaseIni::Ler(app, c.program);
+    EXPECT_EQ(ini.TipoBanco, c.kind) << c.driver;
+    EXPECT_EQ(ini.DialetoSQL, c.dialect) << c.driver;
+    EXPECT_EQ(ini.ParametrosConexao.mid(6), c.extra) << c.driver;
+    EXPECT_EQ(ReadIni().contains("port="), c.kind == dbtMSSQLServer) << c.driver;
+  }
+}
+
+TEST_F(DatabaseIniTest, SqlServerKeepsAnExistingPortAndTheEmptyLineReachesTheDriver) {
+  WriteIni("[CONN_01]\ndriver=MSSQLServer\nport=3050\npassword=\n");
+  const TDatabaseIni ini = TDatabaseIni::Ler(app, TDatabaseIniProgram::Server);
+  EXPECT_TRUE(ini.ParametrosConexao.contains("Port=3050"));
+  EXPECT_TRUE(ini.ParametrosConexao.contains("Password=plovender")) << "an empty key takes its default";
+  auto conn = ini.CriarConexao();
+  EXPECT_EQ(conn->DriverParams(),
+            QStringList({"driver=mssqlserver", "autocommit=true", "applicationname=", "port=3050", ""}));
+}
+
+}  // namespace
