@@ -61,6 +61,15 @@ TEST(ConnectorConfig, SqlServerWithoutServer_FailsCleanly) {
   EXPECT_FALSE(conn.Connected());
 }
 
+TEST(ConnectorConfig, PostgreSqlAndMySqlWithoutServer_FailCleanly) {
+  for (TVekDBType kind : {dbtPostgreSQL, dbtMySQL51, dbtMySQL55, dbtMySQL80}) {
+    TVekDBConnection conn(kind);
+    conn.LoadConfig("HostName=127.0.0.1\nDatabaseName=zelvor\nUserName=u\nPassword=p\nport=1\n");
+    EXPECT_THROW(conn.Connect(), EDatabaseError) << VekDBTypeName(kind).toStdString();
+    EXPECT_FALSE(conn.Connected());
+  }
+}
+
 TEST(ConnectorConfig, KindsWithoutConnectionClass_Fail0001) {
   for (TVekDBType kind : {dbtOracle, dbtODBC, dbtSybase}) {
     TVekDBConnection conn(kind);

@@ -200,6 +200,21 @@ TEST_P(ConnectorTest, UncommittedRowsOfATransaction_AreNotSeenByLookups) {
   tr->Commit();
 }
 
+TEST_P(ConnectorTest, OpenTable_ReadsTheWholeTableInUpperCase) {
+  db_->Exec("insert into SYS_PARAMS (ID, MM_PARAM) values (30, 'T')");
+  auto q = conn_->OpenTable("sys_params", true, -1);
+  EXPECT_EQ(q->SQL(), "select * from SYS_PARAMS");
+  EXPECT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->PacketRecords, -1);
+  EXPECT_FALSE(conn_->OpenTable("SYS_PARAMS", false, 10)->Active());
+}
+
+TEST_P(ConnectorTest, NewQuery_RejectedStatementFailsAtOnce) {
+  EXPECT_THROW(conn_->NewQuery("select * from NO_SUCH_TABLE"), EDatabaseError);
+  EXPECT_THROW(conn_->NewQuery("selec broken"), EDatabaseError);
+  EXPECT_NO_THROW(conn_->GetServerDateTime()) << "the connection goes on working";
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ConnectorTest,
                          testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite),
                          [](const auto& info) {
