@@ -1,0 +1,3 @@
+#include "framework/NV31FinParametroGlobal.h"
+
+bool TNV31FinParametroGlobal::GetFecharCaixaDiaAnterior() { return GetFlag(kFecharCaixaDiaAnterior, true); }
