@@ -124,6 +124,10 @@ void TSQLConnection::Release(TPhysicalConnection* session) {
   if (session->Generation() != generation_.load()) tSessions.Drop(serial_, session);
 }
 
+void TSQLConnection::Discard(TPhysicalConnection* session) {
+  if (session != nullptr) tSessions.Drop(serial_, session);
+}
+
 QSqlDatabase TSQLConnection::OpenSession(const QString& name) {
   const TSQLConnectionSettings s = Settings();
   if (!QSqlDatabase::isDriverAvailable(s.Driver)) {

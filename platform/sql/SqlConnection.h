@@ -63,6 +63,8 @@ class TSQLConnection {
   TPhysicalConnection* Acquire();
   /// Gives the session back to the calling thread's pool (or drops it when the connection was closed since).
   void Release(TPhysicalConnection* session);
+  /// Closes a session of the calling thread whose state is unknown instead of giving it back.
+  void Discard(TPhysicalConnection* session);
 
   /// Primary key columns of a table, looked up once per table on the given session.
   QStringList PrimaryKey(const QSqlDatabase& db, const QString& table);

@@ -84,14 +84,17 @@ void TSQLTransaction::End(bool commit) {
   QSqlDatabase db = session->Database();
   for (TSQLQuery* q : queries_) q->DetachStatement();
   const bool ok = commit ? db.commit() : db.rollback();
-  const QString error = ok ? QString() : ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed");
-  if (!ok && commit) {
-    // The transaction is still running on the server: keep the session so the caller can roll back.
-    throw EDatabaseError(error);
-  }
   session_ = nullptr;
-  connection_->Release(session);
-  if (!ok) throw EDatabaseError(error);
+  if (ok) {
+    connection_->Release(session);
+    return;
+  }
+  const QString error = ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed");
+  // A transaction whose end failed may still be open on the server, holding its locks (the driver may
+  // have dropped its handle). Roll it back where possible; otherwise close the session, which ends it.
+  if (!commit || !db.rollback()) connection_->Discard(session);
+  else connection_->Release(session);
+  throw EDatabaseError(error);
 }
 
 void TSQLTransaction::CloseQueriesAfterCommit() {
