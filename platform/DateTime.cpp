@@ -5,7 +5,8 @@
 #include <QRegularExpression>
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+// 1899-12-30 as a Julian day: a constant, so dates built during start-up are right too.
+constexpr QDate kEpoch = QDate::fromJulianDay(2415019);
 
 qint64 RoundMs(double days) { return std::llround(days * TDateTime::kSecondsPerDay * 1000.0); }
 }  // namespace

@@ -72,7 +72,8 @@ TestDatabase::TestDatabase(Kind kind, const QString& name) : kind_(kind) {
   path_ = DataDir() + "/" + unique + ".fdb";
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(kSourceDir + "/db/create-database", {"firebird", path_});
+  // Throwaway databases need no forced writes: each commit then skips the wait for the disk.
+  p.start(kSourceDir + "/db/create-database", {"--async-writes", "firebird", path_});
   if (!p.waitForFinished(60000) || p.exitCode() != 0)
     throw Exception("cannot create Firebird database " + path_ + ": " + QString::fromUtf8(p.readAll()));
 }

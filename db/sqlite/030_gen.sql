@@ -1,0 +1,15 @@
+-- General tables: the situation of a row (GEN_SITUACAO_ID of every table points here).
+
+CREATE TABLE GEN_SITUACAO (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  NM_SITUACAO VARCHAR(60),
+  GEN_SITUACAO_ID INTEGER DEFAULT 1
+);
+
+-- 1 and 2 mark rows active and logically deleted; 4, 101 and 102 are the states that billing
+-- movements (closed, open), financial movements (open, settled) and receivables (open) take.
+INSERT INTO GEN_SITUACAO (ID, NM_SITUACAO, GEN_SITUACAO_ID) VALUES (1, 'ATIVO', 1);
+INSERT INTO GEN_SITUACAO (ID, NM_SITUACAO, GEN_SITUACAO_ID) VALUES (2, 'EXCLUIDO', 1);
+INSERT INTO GEN_SITUACAO (ID, NM_SITUACAO, GEN_SITUACAO_ID) VALUES (4, 'FECHADO', 1);
+INSERT INTO GEN_SITUACAO (ID, NM_SITUACAO, GEN_SITUACAO_ID) VALUES (101, 'ABERTO', 1);
+INSERT INTO GEN_SITUACAO (ID, NM_SITUACAO, GEN_SITUACAO_ID) VALUES (102, 'BAIXADO', 1);

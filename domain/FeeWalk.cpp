@@ -1,0 +1,50 @@
+#include "domain/FeeWalk.h"
+
+#include "platform/Exception.h"
+
+int FeeBand::MinuteOfDay(TDateTime time) {
+  const QTime t = time.ToQTime();
+  return t.hour() * 60 + t.minute();
+}
+
+FeeWalkResult WalkFeeBands(const std::vector<FeeBand>& bands, qint64 target, bool agreementTable) {
+  FeeWalkResult r;
+  if (target <= 0) return r;
+  qint64 total = 0;
+  for (const FeeBand& band : bands) total += band.Duration();
+  if (total <= 0) {
+    throw Exception(QStringLiteral("As faixas ativas da tabela de preço somam %1 minutos: a permanência de %2 "
+                                   "minutos não pode ser cobrada")
+                        .arg(total)
+                        .arg(target));
+  }
+  while (r.walked < target) {
+    TMoney passPrice;
+    for (const FeeBand& band : bands) {
+      r.walked += band.Duration();
+      r.bandId = band.id;
+      passPrice = band.price;
+      if (agreementTable && band.agreementForm) {
+        r.share = band.price;
+        passPrice = TMoney();
+      }
+      if (r.walked >= target) {
+        r.reached = true;
+        r.tolerance = band.tolerance;
+        break;
+      }
+    }
+    r.fee += passPrice;
+  }
+  return r;
+}
+
+TDateTime FeeReleaseDeadline(TDateTime entry, TDateTime reference, qint64 walked, bool fixedAfterPayment,
+                             int fixedMinutes) {
+  if (fixedAfterPayment) return reference.AddMinutes(fixedMinutes);
+  // Whole days plus the rest as a time of day, so the end of the band falls on an exact minute.
+  const qint64 days = walked / 1440;
+  const qint64 rest = walked % 1440;
+  const TDateTime timeOfDay = TDateTime::FromTime(QTime(static_cast<int>(rest / 60), static_cast<int>(rest % 60)));
+  return TDateTime(entry.Value() + static_cast<double>(days) + timeOfDay.Value());
+}

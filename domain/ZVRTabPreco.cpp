@@ -1,0 +1,60 @@
+#include "domain/ZVRTabPreco.h"
+
+#include "domain/DomainSql.h"
+#include "framework/VekDBConnection.h"
+#include "platform/Exception.h"
+
+std::unique_ptr<TZVRTabPrecoHorario> TZVRTabPrecoHorario::Carregar(const QString& ID) {
+  auto horario = std::make_unique<TZVRTabPrecoHorario>();
+  auto q = MainConnection().NewQuery("select * from VUVAV_TABPRECOHORARIO where ID = :COD");
+  BindKey(q->ParamByName("COD"), ID);
+  q->Open();
+  if (!q->IsEmpty()) {
+    horario->ID = q->FieldByName("ID").AsString();
+    horario->VUVAV_TABELAPRECO_ID = q->FieldByName("VUVAV_TABELAPRECO_ID").AsString();
+    horario->FL_TOLERANCIA = q->FieldByName("FL_TOLERANCIA").AsBoolean();
+    horario->HR_INICIO = q->FieldByName("HR_INICIO").AsDateTime();
+    horario->HR_FIM = q->FieldByName("HR_FIM").AsDateTime();
+    horario->VL_TABPRECOHORARIO = q->FieldByName("VL_TABPRECOHORARIO").AsMoney().ToDouble();
+    horario->FIN_PLCONTA_ID = q->FieldByName("FIN_PLCONTA_ID").AsString();
+  }
+  return horario;
+}
+
+std::vector<std::unique_ptr<TZVRTabPrecoHorario>> TZVRTabPrecoHorario::CarregarHorarios(const QString& tabelaID) {
+  std::vector<std::unique_ptr<TZVRTabPrecoHorario>> horarios;
+  auto q = MainConnection().NewQuery(
+      "select ID from VUVAV_TABPRECOHORARIO where VUVAV_TABELAPRECO_ID = :cod ORDER BY hr_inicio, ID ");
+  BindKey(q->ParamByName("cod"), tabelaID);
+  q->Open();
+  for (; !q->Eof(); q->Next()) horarios.push_back(Carregar(q->FieldByName("ID").AsString()));
+  return horarios;
+}
+
+TNV31FinPlanoConta* TZVRTabPrecoHorario::GetPlanoConta() {
+  if (!FIN_PLCONTA_ID.isEmpty()) PlanoConta = TNV31FinPlanoConta::Carregar(FIN_PLCONTA_ID);
+  return PlanoConta.get();
+}
+
+std::unique_ptr<TZVRTabPreco> TZVRTabPreco::Carregar(const QString& ID) {
+  auto tabela = std::make_unique<TZVRTabPreco>();
+  auto q = MainConnection().NewQuery("select * from VUVAV_TABELAPRECO st where st.ID = :COD");
+  BindKey(q->ParamByName("COD"), ID);
+  q->Open();
+  if (!q->IsEmpty()) {
+    tabela->ID = q->FieldByName("ID").AsString();
+    tabela->NU_CONVENIO = q->FieldByName("NU_CONVENIO").AsInteger();
+    tabela->NU_VIASTICKETENTRADA = q->FieldByName("NU_VIASTICKETENTRADA").AsInteger();
+    tabela->NU_VIASTICKETSAIDA = q->FieldByName("NU_VIASTICKETSAIDA").AsInteger();
+    tabela->FL_TEMPO_FIXO_APOS_PGTO = q->FieldByName("FL_TEMPO_FIXO_APOS_PGTO").AsBoolean();
+    tabela->NU_TEMPO_FIXO_APOS_PGTO = q->FieldByName("NU_TEMPO_FIXO_APOS_PGTO").AsInteger();
+    tabela->Produto = TNV31FatProduto::Carregar(q->FieldByName("FAT_PRODUTO_ID").AsString());
+    tabela->Horarios = TZVRTabPrecoHorario::CarregarHorarios(tabela->ID);
+  }
+  return tabela;
+}
+
+TNV31FatProduto& TZVRTabPreco::ExigirProduto() const {
+  if (Produto == nullptr) throw Exception(QStringLiteral("Tabela de preço %1 sem produto").arg(ID));
+  return *Produto;
+}

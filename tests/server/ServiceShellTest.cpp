@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+
+#include "framework/BRX_FuncoesINI.h"
+#include "server/ServiceShell.h"
+#include "tests/server/support/ServerFolder.h"
+#include "tests/server/support/Wait.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+const QString kSrv = QStringLiteral(ZELVOR_SRV_BIN);
+const QString kSrvTeste = QStringLiteral(ZELVOR_SRV_TEST_BIN);
+
+struct Resultado {
+  int codigo = -1;
+  QString saida;
+  QString erros;
+};
+
+Resultado Rodar(const QString& programa, const QStringList& args, const QProcessEnvironment& env = {}) {
+  QProcess p;
+  if (!env.isEmpty()) p.setProcessEnvironment(env);
+  p.start(programa, args);
+  p.waitForFinished(30000);
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString Ler(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(ServiceShellTest, NoSwitch_PrintsUsage_WrongSwitch_Fails) {
+  ServerFolder folder;
+  const QString srv = folder.Instalar(kSrv);
+  const Resultado uso = Rodar(srv, {});
+  EXPECT_EQ(uso.codigo, 0);
+  EXPECT_TRUE(uso.saida.contains("--install")) << uso.saida.toStdString();
+  EXPECT_TRUE(uso.saida.contains("--run"));
+  EXPECT_FALSE(QFile::exists(folder.Conf()));  // usage builds nothing
+  EXPECT_EQ(Rodar(srv, {"--desconhecida"}).codigo, 2);
+  EXPECT_EQ(Rodar(srv, {"--install", "--run"}).codigo, 2);
+}
+
+TEST(ServiceShellTest, ExecStartWord_QuotedWhenItHasABlank_SpecialsEscaped) {
+  EXPECT_EQ(ZVRServiceShell::PalavraExecStart("/opt/zelvor/bin/ZelvorSRV"), "/opt/zelvor/bin/ZelvorSRV");
+  EXPECT_EQ(ZVRServiceShell::PalavraExecStart("/opt/NV31 Zelvor/bin/ZelvorSRV"), "\"/opt/NV31 Zelvor/bin/ZelvorSRV\"");
+  EXPECT_EQ(ZVRServiceShell::PalavraExecStart("/opt/100%/bin/ZelvorSRV"), "/opt/100%%/bin/ZelvorSRV");
+}
+
+/// Install and uninstall, in a folder with and without a blank, the unit folder by option or by
+/// environment.
+TEST(ServiceShellTest, InstallThenUninstall_WritesAndRemovesTheUnit_CompletesDatabaseIni_ConnectsNothing) {
+  struct Case {
+    QString sub;
+    bool porAmbiente;
+  };
+  for (const Case& c : {Case{"", false}, Case{"NV31 Zelvor", true}}) {
+    SCOPED_TRACE(c.sub.toStdString());
+    ServerFolder folder(c.sub);
+    const QString srv = folder.Instalar(kSrv);
+    const QString unidades = folder.Root() + "/units";
+    QStringList args{"--install"};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (c.porAmbiente)
+      env.insert("ZELVOR_UNIT_DIR", unidades);
+    else
+      args << "--unit-dir" << unidades;
+
+    // No database.ini yet: install writes it with the Firebird defaults, pointing at a database that
+    // does not exist. Installing still succeeds: it never connects.
+    const Resultado r = Rodar(srv, args, env);
+    ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+    const QString unidade = Ler(unidades + "/ZVRServerZelvor.service");
+    const QString execStart = c.sub.contains(' ') ? '"' + srv + '"' : srv;
+    EXPECT_TRUE(unidade.contains("\nDescription=NV31 Daruroride - Servidor Zelvor\n")) << unidade.toStdString();
+    EXPECT_TRUE(unidade.contains("\nExecStart=" + execStart + " --run\n")) << unidade.toStdString();
+    EXPECT_TRUE(unidade.contains("\n[Install]\nWantedBy=multi-user.target\n"));
+    auto key = [&](const char* name) { return TBRX_FuncoesINI::LerIni(folder.Conf(), "CONN_01", name, "<none>"); };
+    EXPECT_EQ(key("driver"), "FB");
+    EXPECT_EQ(key("server"), "127.0.0.1");
+    EXPECT_EQ(key("database"), folder.Root() + "/data/dados.fdb");
+    EXPECT_EQ(key("username"), "SYSDBA");
+    EXPECT_EQ(key("password"), "plovender");
+    EXPECT_EQ(key("SQLDialect"), "3");
+    EXPECT_EQ(key("port"), "3050");
+
+    const Resultado u =
+        Rodar(srv, c.porAmbiente ? QStringList{"--uninstall"} : QStringList{"-u", "--unit-dir", unidades}, env);
+    EXPECT_EQ(u.codigo, 0) << u.erros.toStdString();
+    EXPECT_FALSE(QFile::exists(unidades + "/ZVRServerZelvor.service"));
+    // Nothing left to remove: reported as a failure.
+    const Resultado outra = Rodar(srv, {"--uninstall", "--unit-dir", unidades});
+    EXPECT_EQ(outra.codigo, 1);
+    EXPECT_TRUE(outra.erros.contains("not installed")) << outra.erros.toStdString();
+  }
+}
+
+TEST(ServiceShellTest, Run_DatabaseDown_ReportsWhyAndExitsNonZero) {
+  ServerFolder folder;
+  const QString srv = folder.Instalar(kSrv);
+  folder.DatabaseIni(nullptr, 1);  // nothing listens on port 1
+  const auto before = std::chrono::steady_clock::now();
+  const Resultado r = Rodar(srv, {"--run"});
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 20s);
+  EXPECT_NE(r.codigo, 0);
+  EXPECT_TRUE(r.erros.startsWith("ZelvorSRV: the service did not start: ")) << r.erros.toStdString();
+  EXPECT_GT(r.erros.size(), QString("ZelvorSRV: the service did not start: ").size() + 5);
+}
+
+/// The service run against a real database: the test driver stands in for the real drivers of
+/// models 1, 8 and 9.
+class ServiceRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Firebird, "servicerun");
+    db_->Exec(
+        "insert into ACS_EQUIPMODELO (ID, DE_EQUIPMODELO, NM_CLASS, GEN_SITUACAO_ID) values (6, 'sem driver', "
+        "'TDesconhecido', 1);"
+        "update ACS_EQUIPMODELO set GEN_SITUACAO_ID = 0 where ID = 9;"
+        "insert into ACS_EQUIPAMENTO (ID, DE_EQUIPAMENTO, FL_DEBUG, ACS_EQUIPMODELO_ID, GEN_SITUACAO_ID) values "
+        "(1, 'Param ruim', 0, 1, 1);"
+        "insert into ACS_EQUIPAMENTO (ID, DE_EQUIPAMENTO, FL_DEBUG, ACS_EQUIPMODELO_ID, GEN_SITUACAO_ID) values "
+        "(2, 'Entrada', 1, 1, 1);"
+        "insert into ACS_EQUIPAMENTO (ID, DE_EQUIPAMENTO, FL_DEBUG, ACS_EQUIPMODELO_ID, GEN_SITUACAO_ID) values "
+        "(3, 'Totem', 0, 8, 1);"
+        "insert into ACS_EQUIPAMENTO (ID, DE_EQUIPAMENTO, FL_DEBUG, ACS_EQUIPMODELO_ID, GEN_SITUACAO_ID) values "
+        "(4, 'Desconhecido', 0, 6, 1);"
+        "insert into ACS_EQUIPAMENTO (ID, DE_EQUIPAMENTO, FL_DEBUG, ACS_EQUIPMODELO_ID, GEN_SITUACAO_ID) values "
+        "(5, 'Inativo', 0, 1, 0);"
+        "insert into ACS_EQUIPAMENTO (ID, DE_EQUIPAMENTO, FL_DEBUG, ACS_EQUIPMODELO_ID, GEN_SITUACAO_ID) values "
+        "(6, 'Modelo inativo', 0, 9, 1);"
+        "insert into ACS_EQUIP_PARAMS (ID, ACS_EQUIP_ID, MM_PARAM, PR_CHAR_100) values (1, 1, 'PORTA', 'x1');"
+        "insert into SEG_EMPRESA (ID, NM_EMPRESA) values (1, 'Estacionamento')");
+    folder_.DatabaseIni(db_.get());
+    srv_ = folder_.Instalar(kSrvTeste);
+  }
+  int Linhas(const QString& texto) const {
+    return db_->Scalar("select count(*) from SYS_LOG where TX_LOG = '" + texto + "'").toInt();
+  }
+  int Comecando(const QString& prefixo) const {
+    return db_->Scalar("select count(*) from SYS_LOG where TX_LOG starting with '" + prefixo + "'").toInt();
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+  ServerFolder folder_;
+  QString srv_;
+};
+
+TEST_F(ServiceRunTest, StartsTheExpectedWorkers_PicksUpNewDevices_AndStopsCleanlyOnSigterm) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ZELVOR_SUPERVISOR_INTERVAL_MS", "300");
+  p.setProcessEnvironment(env);
+  p.start(srv_, {"--run"});
+  ASSERT_TRUE(p.waitForStarted());
+
+  ASSERT_TRUE(Eventually([&] {
+    return Linhas("Iniciando serviço equipamento Entrada") == 1 && Linhas("Iniciando serviço equipamento Totem") == 1;
+  })) << p.readAllStandardError().toStdString();
+  ASSERT_TRUE(Eventually(
+      [&] { return Comecando("Falha ao iniciar serviço equipamento Param ruim: Parâmetro PORTA inválido: x1") >= 1; }));
+
+  // A device added while the service runs is started at the next pass; the broken one once mended.
+  db_->Exec(
+      "insert into ACS_EQUIPAMENTO (ID, DE_EQUIPAMENTO, FL_DEBUG, ACS_EQUIPMODELO_ID, GEN_SITUACAO_ID) values "
+      "(7, 'Nova saida', 0, 8, 1);"
+      "update ACS_EQUIP_PARAMS set PR_CHAR_100 = '4001' where ID = 1");
+  ASSERT_TRUE(Eventually([&] {
+    return Linhas("Iniciando serviço equipamento Nova saida") == 1 &&
+           Linhas("Iniciando serviço equipamento Param ruim") == 1;
+  }));
+  EXPECT_TRUE(Eventually([&] { return Linhas("TZVRTestDriver Entrada modelo=1 debug=1 porta=3000") == 1; }));
+
+  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(p.waitForFinished(5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+  // Exactly the expected workers ran, and each was joined: its end line is there.
+  EXPECT_EQ(Comecando("Iniciando serviço equipamento "), 4);
+  for (const char* nome : {"Param ruim", "Entrada", "Totem", "Nova saida"}) {
+    EXPECT_EQ(Linhas(QStringLiteral("Iniciando serviço equipamento ") + nome), 1) << nome;
+    EXPECT_EQ(Linhas(QStringLiteral("Encerrando serviço equipamento ") + nome), 1) << nome;
+  }
+  // The console shows the log blocks.
+  const QString saida = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(saida.contains("Iniciando serviço equipamento Entrada")) << saida.toStdString();
+  EXPECT_TRUE(saida.contains(" Cód. Log: "));
+}
+
+TEST_F(ServiceRunTest, Sigint_AlsoStopsCleanly) {
+  QProcess p;
+  p.start(srv_, {"-r"});
+  ASSERT_TRUE(p.waitForStarted());
+  ASSERT_TRUE(Eventually([&] { return Linhas("Iniciando serviço equipamento Totem") == 1; }));
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(5000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(Linhas("Encerrando serviço equipamento Totem"), 1);
+  EXPECT_EQ(Linhas("Encerrando serviço equipamento Entrada"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "framework/BRX_FuncoesINI.h"
+#include "framework/VekDBConnection.h"
+#include "platform/sql/SqlQuery.h"
+#include "server/ZVRApp.h"
+#include "tests/server/support/ServerFolder.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+TEST(ZVRAppTest, Create_CompletesDatabaseIniWithFirebirdDefaults_AndDoesNotConnect) {
+  ServerFolder folder;
+  TZVRApp app(folder.Root() + "/bin/ZelvorSRV");
+  const QString ini = folder.Conf();
+  ASSERT_TRUE(QFile::exists(ini));
+  auto key = [&](const char* name) { return TBRX_FuncoesINI::LerIni(ini, "CONN_01", name, "<none>"); };
+  EXPECT_EQ(key("driver"), "FB");
+  EXPECT_EQ(key("server"), "127.0.0.1");
+  EXPECT_EQ(key("database"), folder.Root() + "/data/dados.fdb");
+  EXPECT_EQ(key("username"), "SYSDBA");
+  EXPECT_EQ(key("port"), "3050");
+  EXPECT_EQ(app.TipoBanco, dbtFirebird);
+  EXPECT_EQ(app.DialetoSQL, dbnFirebird);
+  ASSERT_NE(app.Conexao, nullptr);
+  EXPECT_FALSE(app.Conexao->Connected());
+  EXPECT_NE(app.ParametroGlobal, nullptr);
+  EXPECT_NE(app.FinParametroGlobal, nullptr);
+  EXPECT_EQ(app.Empresa, nullptr);
+  EXPECT_TRUE(app.ConsoleProgram);
+}
+
+class ZVRAppDbTest : public testing::TestWithParam<TestDatabase::Kind> {};
+
+TEST_P(ZVRAppDbTest, Conectar_LoadsTheFirstCompanyById) {
+  TestDatabase db(GetParam(), "zvrapp");
+  db.Exec(
+      "insert into SEG_EMPRESA (ID, NM_EMPRESA) values (5, 'Segunda');"
+      "insert into SEG_EMPRESA (ID, NM_EMPRESA) values (2, 'Primeira')");
+  ServerFolder folder;
+  folder.DatabaseIni(&db);
+  TZVRApp app(folder.Root() + "/bin/ZelvorSRV");
+  app.Conectar();
+  EXPECT_TRUE(app.Conexao->Connected());
+  ASSERT_NE(app.Empresa, nullptr);
+  EXPECT_TRUE(app.Empresa->Active());
+  EXPECT_EQ(app.Empresa->RecordCount(), 1);
+  EXPECT_EQ(app.Empresa->FieldByName("NM_EMPRESA").AsString(), "Primeira");
+  EXPECT_EQ(app.PastaOpenSSL, folder.Root() + "/lib/OpenSSL");
+  EXPECT_TRUE(QFileInfo(folder.Root() + "/lib").isDir());
+}
+
+TEST_P(ZVRAppDbTest, Conectar_WithoutCompany_LeavesTheRecordOpenAndEmpty) {
+  TestDatabase db(GetParam(), "zvrapp");
+  ServerFolder folder;
+  folder.DatabaseIni(&db);
+  TZVRApp app(folder.Root() + "/bin/ZelvorSRV");
+  app.Conectar();
+  ASSERT_NE(app.Empresa, nullptr);
+  EXPECT_TRUE(app.Empresa->Active());
+  EXPECT_TRUE(app.Empresa->IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ZVRAppDbTest,
+                         testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite));
+
+TEST(ZVRAppTest, Conectar_DatabaseDown_Raises) {
+  ServerFolder folder;
+  folder.DatabaseIni(nullptr, 1);  // nothing listens on port 1
+  TZVRApp app(folder.Root() + "/bin/ZelvorSRV");
+  EXPECT_ANY_THROW(app.Conectar());
+  EXPECT_EQ(app.Empresa, nullptr);
+}
+
+}  // namespace
