@@ -1,6 +1,5 @@
 #include "platform/sql/SqlQuery.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -164,10 +163,6 @@ void TSQLQuery::Close() {
 void TSQLQuery::ExecSQL() {
   QSqlQuery& q = PreparedStatement();
   Execute(q);
-  // Only data changes count rows; asking a driver about other statements only makes it complain.
-  static const QRegularExpression kDataChange("^\\s*(insert|update|delete|merge)\\b",
-                                              QRegularExpression::CaseInsensitiveOption);
-  rowsAffected_ = kDataChange.match(sql_).hasMatch() ? q.numRowsAffected() : 0;
   q.finish();
   if (Options.testFlag(TSQLQueryOption::sqoAutoCommit)) transaction_->Commit();
 }

@@ -119,7 +119,6 @@ class TSQLQuery {
   TDataSetState State() const { return state_; }
   /// Executes a statement that returns no rows; with sqoAutoCommit the transaction is committed after it.
   void ExecSQL();
-  int RowsAffected() const { return rowsAffected_; }
 
   bool Eof() const;
   bool Bof() const { return bof_; }
@@ -191,5 +190,4 @@ class TSQLQuery {
   int current_ = -1;
   bool bof_ = true;
   bool eofAfterLast_ = true;
-  int rowsAffected_ = 0;
 };
