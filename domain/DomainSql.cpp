@@ -25,3 +25,21 @@ void SetKeyField(TField& field, const QString& key) {
   else
     field.SetAsString(key.trimmed());
 }
+
+QString InserirLinha(const QString& sql, const QString& gerador, TSQLTransaction* tr,
+                     const std::function<void(TSQLQuery&)>& preencher) {
+  TVekDBConnection& conexao = MainConnection();
+  auto q = conexao.NewQuery(sql);
+  q->Options = TSQLQueryOption::sqoAutoApplyUpdates;
+  if (tr != nullptr) q->SetTransaction(tr);
+  q->Open();
+  q->Append();
+  q->FieldByName("ID").SetAsString(conexao.GetSequence(gerador));
+  preencher(*q);
+  q->FieldByName("GEN_SITUACAO_ID").SetAsInteger(1);
+  q->Post();
+  // Read before a commit, which closes the query.
+  const QString novoID = q->FieldByName("ID").AsString();
+  if (tr == nullptr) q->Transaction()->Commit();
+  return novoID;
+}

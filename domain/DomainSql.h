@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class TField;
 class TParam;
+class TSQLQuery;
+class TSQLTransaction;
 class TVekDBConnection;
 
 /// The main database connection of the running program; throws Exception when there is none.
@@ -16,3 +20,10 @@ void BindKey(TParam& param, const QString& key);
 /// Writes a key held as text into a key column; an empty key is written as null, as a numeric field
 /// assigned an empty text is.
 void SetKeyField(TField& field, const QString& key);
+
+/// Inserts one row as the domain does it: opens the empty query `sql` ("select * from T where ID is
+/// null"), appends a row with the generator's next ID, lets `preencher` set the other columns, marks
+/// it active and posts. The row goes into the caller's transaction at once and is committed here only
+/// when the caller gave none. Returns the new row's ID.
+QString InserirLinha(const QString& sql, const QString& gerador, TSQLTransaction* tr,
+                     const std::function<void(TSQLQuery&)>& preencher);

@@ -34,26 +34,6 @@ QString AgoraNoBanco(const TVekDBConnection& conexao) {
                                         : QStringLiteral("current_timestamp");
 }
 
-// Opens an empty query of the table, appends a row with the generator's next ID, lets `preencher` set
-// the other columns, and posts: the row goes into the caller's transaction at once and is committed
-// here only when the caller gave none. Returns the row's ID field.
-QString Inserir(const QString& sql, const QString& gerador, TSQLTransaction* tr,
-                const std::function<void(TSQLQuery&)>& preencher) {
-  TVekDBConnection& conexao = MainConnection();
-  auto q = conexao.NewQuery(sql);
-  q->Options = TSQLQueryOption::sqoAutoApplyUpdates;
-  if (tr != nullptr) q->SetTransaction(tr);
-  q->Open();
-  q->Append();
-  q->FieldByName("ID").SetAsString(conexao.GetSequence(gerador));
-  preencher(*q);
-  q->FieldByName("GEN_SITUACAO_ID").SetAsInteger(kSituacaoAtiva);
-  q->Post();
-  // Read before a commit, which closes the query.
-  const QString novoID = q->FieldByName("ID").AsString();
-  if (tr == nullptr) q->Transaction()->Commit();
-  return novoID;
-}
 
 }  // namespace
 
@@ -169,7 +149,7 @@ void TNV31FinFuncoes::InserirFinMovto(QString& NovoID, TSQLTransaction* Tr, qint
                                       const QString& FIN_CAIXAOPERADOR_ID, const QString& PES_PESSOA_ID,
                                       TMoney VL_MOVTO, TDateTime DH_MOVTO, bool FL_VINCULADO,
                                       const QString& DE_MSG_VINCULADO, const QString& DE_HISTORICO, bool baixado) {
-  NovoID = Inserir("select * from FIN_MOVTO where ID is null ", "GEN_FIN_MOVTO_ID", Tr, [&](TSQLQuery& q) {
+  NovoID = InserirLinha("select * from FIN_MOVTO where ID is null ", "GEN_FIN_MOVTO_ID", Tr, [&](TSQLQuery& q) {
     SetKeyField(q.FieldByName("FIN_CAIXAOPERADOR_ID"), FIN_CAIXAOPERADOR_ID);
     if (!EmBranco(PES_PESSOA_ID)) SetKeyField(q.FieldByName("PES_PESSOA_ID"), PES_PESSOA_ID);
     q.FieldByName("VL_MOVTO").SetAsMoney(VL_MOVTO);
@@ -185,7 +165,7 @@ void TNV31FinFuncoes::InserirFinMovto(QString& NovoID, TSQLTransaction* Tr, qint
 qint64 TNV31FinFuncoes::InserirBaixa(TSQLTransaction* Tr, qint64 FIN_MOVTO_ID, qint64 FIN_FORMA_PGTO_ID,
                                      TMoney VL_BAIXA) {
   const QString id =
-      Inserir("select * from FIN_MOVTO_BAIXA where id is null ", "GEN_FIN_MOVTO_BAIXA_ID", Tr, [&](TSQLQuery& q) {
+      InserirLinha("select * from FIN_MOVTO_BAIXA where id is null ", "GEN_FIN_MOVTO_BAIXA_ID", Tr, [&](TSQLQuery& q) {
         q.FieldByName("FIN_FORMA_PGTO_ID").SetAsInteger(FIN_FORMA_PGTO_ID);
         q.FieldByName("FIN_MOVTO_ID").SetAsInteger(FIN_MOVTO_ID);
         q.FieldByName("VL_BAIXA").SetAsMoney(VL_BAIXA);
@@ -196,7 +176,7 @@ qint64 TNV31FinFuncoes::InserirBaixa(TSQLTransaction* Tr, qint64 FIN_MOVTO_ID, q
 void TNV31FinFuncoes::InserirRateio(QString& NovoID, TSQLTransaction* Tr, const QString& FIN_MOVTO_ID, TMoney VL_RATEIO,
                                     const QString& FIN_PLCONTA_ID) {
   NovoID =
-      Inserir("select * from FIN_MOVTO_RATEIO where ID is null ", "GEN_FIN_MOVTO_RATEIO_ID", Tr, [&](TSQLQuery& q) {
+      InserirLinha("select * from FIN_MOVTO_RATEIO where ID is null ", "GEN_FIN_MOVTO_RATEIO_ID", Tr, [&](TSQLQuery& q) {
         SetKeyField(q.FieldByName("FIN_MOVTO_ID"), FIN_MOVTO_ID);
         SetKeyField(q.FieldByName("FIN_PLCONTA_ID"), FIN_PLCONTA_ID);
         q.FieldByName("VL_RATEIO").SetAsMoney(VL_RATEIO);

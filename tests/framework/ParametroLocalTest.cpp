@@ -101,7 +101,7 @@ const std::vector<Key>& Keys() {
       {"CODBAR", "IGUINORADVCODBAR", "TRUE", [](auto& p, auto&) { return B(p.GetIgnorarDVCodBar()); }, "true"},
       {"CODBAR", "CODBARRASSAIDA", "TRUE", [](auto& p, auto&) { return B(p.GetCodBarrasSaida()); }, "true"},
       {"USER", "MODODEBUGER", "FALSE", [](auto& p, auto&) { return B(p.GetModoDebug()); }, "false"},
-      {"PRINT", "MODELNAME", "ppTexto", [](auto&, auto& f) { return QString::number(f.GetModeloImpressora()); }, "0"},
+      {"PRINT", "MODELNAME", "ppTexto", [](auto&, auto& f) { return QString::number(static_cast<int>(f.GetModeloImpressora())); }, "0"},
       {"PRINT", "PORT", "", [](auto&, auto& f) { return f.GetPortaImpressora(); }, ""},
       {"PRINT", "GAVETA", "FALSE", [](auto&, auto& f) { return B(f.GetAbrirGaveta()); }, "false"},
   };
@@ -202,7 +202,7 @@ TEST_F(ParametroLocalTest, PrinterModel_ExactNameGivesItsNumber_AnythingElseTheT
       {"ppEscGPrinter", 10}, {"ppEscDatecs", 11},  {"ppExterno", 12},    {"ppescposepson", 0}, {"EPSON", 0}};
   for (const auto& [name, model] : cases) {
     Write("PRINT", "MODELNAME", name);
-    EXPECT_EQ(fin_.GetModeloImpressora(), model) << name.toStdString();
+    EXPECT_EQ(static_cast<int>(fin_.GetModeloImpressora()), model) << name.toStdString();
   }
 }
 
