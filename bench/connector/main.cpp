@@ -1,7 +1,9 @@
 // Round-trip times of the database connector against plain QtSql on a local Firebird database.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -13,13 +15,33 @@
 
 namespace {
 constexpr int kRounds = 400;
+constexpr int kBlock = 25;
 
-double MicrosPerOp(const std::function<void(int)>& op) {
-  for (int i = 0; i < 20; ++i) op(-1 - i);  // warm-up
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) op(i);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  return std::chrono::duration<double, std::micro>(elapsed).count() / kRounds;
+struct Timing {
+  std::vector<double> samples;
+  double Median() {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+  }
+};
+
+/// Runs the two variants in alternating blocks, so a change in the machine's load touches both alike,
+/// and keeps every operation's time; the medians are compared.
+void Compare(const std::function<void(int)>& ours, const std::function<void(int)>& plain, Timing& a, Timing& b) {
+  for (int i = 0; i < 20; ++i) {  // warm-up
+    ours(-1 - i);
+    plain(-1 - i);
+  }
+  for (int done = 0; done < kRounds; done += kBlock) {
+    for (auto [op, timing] : {std::pair{&ours, &a}, std::pair{&plain, &b}}) {
+      for (int i = done; i < done + kBlock; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        (*op)(i);
+        timing->samples.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      }
+    }
+  }
 }
 }  // namespace
 
@@ -37,28 +59,28 @@ int main(int argc, char** argv) {
   plain.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
   if (!plain.open()) return 1;
 
-  const double oursSelect = MicrosPerOp([&](int) {
+  auto oursSelect = [&](int) {
     auto q = conn->NewQuery("select PR_INT from SYS_PARAMS where MM_PARAM = :K");
     q->ParamByName("K").SetAsString("K");
     q->Open();
     (void)q->FieldByName("PR_INT").AsInteger();
-  });
-  const double plainSelect = MicrosPerOp([&](int) {
+  };
+  auto plainSelect = [&](int) {
     QSqlQuery q(plain);
     q.prepare("select PR_INT from SYS_PARAMS where MM_PARAM = ?");
     q.addBindValue("K");
     q.exec();
     q.next();
     (void)q.value(0).toInt();
-  });
-  const double oursInsert = MicrosPerOp([&](int i) {
+  };
+  auto oursInsert = [&](int i) {
     const QString id = conn->GetSequence("GEN_SYS_LOG_ID");
     auto q = conn->NewQuery("insert into SYS_LOG (ID, DH_LOG, TX_LOG, GEN_SITUACAO_ID) values (:ID, current_timestamp, :T, 1)");
     q->ParamByName("ID").SetAsString(id);
     q->ParamByName("T").SetAsString(QString::number(i));
     q->ExecSQL();
-  });
-  const double plainInsert = MicrosPerOp([&](int i) {
+  };
+  auto plainInsert = [&](int i) {
     QSqlQuery seq(plain);
     seq.exec("select gen_id(GEN_SYS_LOG_ID, 1) from RDB$DATABASE");
     seq.next();
@@ -71,13 +93,15 @@ int main(int argc, char** argv) {
     q.addBindValue(QString::number(i));
     q.exec();
     plain.commit();
-  });
+  };
+  Timing ourSel, plainSel, ourIns, plainIns;
+  Compare(oursSelect, plainSelect, ourSel, plainSel);
+  Compare(oursInsert, plainInsert, ourIns, plainIns);
 
-  std::printf("connector benchmark, Firebird 3 on 127.0.0.1, %d rounds each\n", kRounds);
+  std::printf("connector benchmark, Firebird 3 on 127.0.0.1, %d rounds each, median per operation\n", kRounds);
   std::printf("%-36s %10s %10s %8s\n", "operation", "ours us", "QtSql us", "ratio");
-  std::printf("%-36s %10.1f %10.1f %8.2f\n", "select round trip (NewQuery)", oursSelect, plainSelect,
-              oursSelect / plainSelect);
-  std::printf("%-36s %10.1f %10.1f %8.2f\n", "insert + GetSequence + commit", oursInsert, plainInsert,
-              oursInsert / plainInsert);
+  const double s1 = ourSel.Median(), s2 = plainSel.Median(), i1 = ourIns.Median(), i2 = plainIns.Median();
+  std::printf("%-36s %10.1f %10.1f %8.2f\n", "select round trip (NewQuery)", s1, s2, s1 / s2);
+  std::printf("%-36s %10.1f %10.1f %8.2f\n", "insert + GetSequence + commit", i1, i2, i1 / i2);
   return 0;
 }
