@@ -49,11 +49,11 @@ double MicrosPerCall(Clock::duration total, int calls) {
 int Run(bool asyncWrites) {
   TestDatabase db(TestDatabase::Kind::Firebird, "bench_fee");
   db.Exec(kSeed);
-  if (asyncWrites) {
-    const QString gfix = "gfix -user SYSDBA -password '" + TestDatabase::FirebirdPassword() +
-                         "' -write async '127.0.0.1:" + db.Path() + "'";
-    if (std::system(gfix.toUtf8().constData()) != 0) throw Exception("gfix -write async failed");
-  }
+  // Test databases are made with forced writes off; a car park's database has them on.
+  const char* mode = asyncWrites ? "async" : "sync";
+  const QString gfix = "gfix -user SYSDBA -password '" + TestDatabase::FirebirdPassword() + "' -write " + mode +
+                       " '127.0.0.1:" + db.Path() + "'";
+  if (std::system(gfix.toUtf8().constData()) != 0) throw Exception(QString("gfix -write %1 failed").arg(mode));
   TestApp app(db);
 
   const TDateTime entry = TDateTime::Encode(2024, 1, 10, 8, 0, 0);
