@@ -42,6 +42,11 @@ zelvor_firebird_answers() {
 zelvor_start_firebird() {
   if zelvor_firebird_answers; then return 0; fi
   echo "Starting Firebird server"
+  # Debian binds the server to "localhost", which may resolve to ::1 alone; we connect to 127.0.0.1.
+  local conf=/etc/firebird/3.0/firebird.conf
+  if grep -q '^RemoteBindAddress *= *localhost *$' "$conf"; then
+    sed -i 's/^RemoteBindAddress *= *localhost *$/RemoteBindAddress = 127.0.0.1/' "$conf"
+  fi
   su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever"
   for _ in $(seq 1 60); do
     zelvor_firebird_answers && return 0
