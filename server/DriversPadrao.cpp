@@ -1,25 +1,22 @@
 #include "server/DriversPadrao.h"
 
-#include "server/equipment/DriverRegistry.h"
-#include "server/equipment/henry/ZVREquipServiceHenry8x.h"
+#include <memory>
 
-// The Almitec totems join the table as soon as their drivers are in the tree.
-#if __has_include("server/equipment/almitec/ZVREquipServiceAlmitecTotemEntradasec_dsdt_v1.h")
+#include "server/equipment/DriverRegistry.h"
+#include "server/equipment/almitec/AlmitecDecisoesBanco.h"
 #include "server/equipment/almitec/ZVREquipServiceAlmitecTotemEntradasec_dsdt_v1.h"
-#define ZELVOR_TOTEM_ENTRADA 1
-#endif
-#if __has_include("server/equipment/almitec/ZVREquipServiceAlmitecTotemSaidasec_dsdt_v1.h")
 #include "server/equipment/almitec/ZVREquipServiceAlmitecTotemSaidasec_dsdt_v1.h"
-#define ZELVOR_TOTEM_SAIDA 1
-#endif
+#include "server/equipment/henry/ZVREquipServiceHenry8x.h"
 
 void RegistrarDriversPadrao(TZVRDriverRegistry& registro) {
   registro.Registrar<TZVREquipServiceHenry8x>({1, 2, 3, 4, 5, 7}, "TZVREquipServiceHenry8x");
-#ifdef ZELVOR_TOTEM_ENTRADA
-  registro.Registrar<TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1>({8},
-                                                                     "TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1");
-#endif
-#ifdef ZELVOR_TOTEM_SAIDA
-  registro.Registrar<TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1>({9}, "TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1");
-#endif
+  // The totems decide and record on the main connection through the shared access routines.
+  registro.Registrar({8}, "TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1", [] {
+    return TBRX_ThreadPtr<TZVREquipService>(
+        new TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1(std::make_unique<TZVRAlmitecEntradaDecisoesBanco>()));
+  });
+  registro.Registrar({9}, "TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1", [] {
+    return TBRX_ThreadPtr<TZVREquipService>(
+        new TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1(std::make_unique<TZVRAlmitecSaidaDecisoesBanco>()));
+  });
 }

@@ -25,6 +25,12 @@ void TZVREquipService::CarregarParametros() {}
 
 void TZVREquipService::Processar() {}
 
+void TZVREquipService::AoEncerrar() {}
+
+void TZVREquipService::LogDebug(const QString& msg, TVekDBConnection* conn) {
+  if (FDebug) App()->GravarLog(msg, conn);
+}
+
 void TZVREquipService::Execute() {
   App()->GravarLog("Iniciando serviço equipamento " + FDescricao, FConn.get());
   while (!Terminated()) {
@@ -35,6 +41,13 @@ void TZVREquipService::Execute() {
     } catch (...) {
       App()->GravarLog(QStringLiteral("Exceção desconhecida"));
     }
+  }
+  try {
+    AoEncerrar();
+  } catch (const std::exception& e) {
+    App()->GravarLog(ExceptionMessage(e));
+  } catch (...) {
+    App()->GravarLog(QStringLiteral("Exceção desconhecida"));
   }
   App()->GravarLog("Encerrando serviço equipamento " + FDescricao, FConn.get());
 }

@@ -54,10 +54,19 @@ class TZVREquipService : public TBRX_Thread {
 
  protected:
   /// Start line on FConn, then the work loop with every failure of a pass logged (on the main
-  /// connection, with its message) and the loop started again, then the end line on FConn.
+  /// connection, with its message) and the loop started again, then AoEncerrar, then the end line
+  /// on FConn.
   void Execute() override;
   /// The driver's work pass; empty here.
   void Processar() override;
+  /// Called on the worker's own thread once its work loop has ended, before the end line: the driver
+  /// releases here what belongs to that thread (its device links' sockets, a command port). A failure
+  /// is logged and the end line still written. Empty here.
+  virtual void AoEncerrar();
+
+  /// The drivers' detailed log line: written with GravarLog only when the device's FL_DEBUG is set,
+  /// through `conn` (the worker's own connection, say) or, when none is given, the main connection.
+  void LogDebug(const QString& msg, TVekDBConnection* conn = nullptr);
 
   /// The parameter set as the driver's own class.
   template <class P>

@@ -31,12 +31,8 @@ void TZVREquipServiceAlmitecSEC_DSDT_V1::CarregarParametros() {
   FPortaTCP02 = params.GetPortaTCP02();
 }
 
-void TZVREquipServiceAlmitecSEC_DSDT_V1::LogDebug(const QString& msg) {
-  if (FDebug) App()->GravarLog(msg);
-}
-
-void TZVREquipServiceAlmitecSEC_DSDT_V1::Execute() {
-  TZVREquipService::Execute();
+void TZVREquipServiceAlmitecSEC_DSDT_V1::AoEncerrar() {
+  TZVREquipService::AoEncerrar();
   DesconectarLinks();
 }
 

@@ -90,8 +90,8 @@ class TZVREquipServiceAlmitecSEC_DSDT_V1 : public TZVREquipService {
  protected:
   /// Link upkeep and one wait for a status frame (see the class comment).
   void Processar() override;
-  /// The worker's body; the links are closed on the worker's own thread when it ends.
-  void Execute() override;
+  /// The links are closed on the worker's own thread when its loop ends.
+  void AoEncerrar() override;
 
   /// Decodes the inputs of a status frame and raises the event of each active input, 1 to 7.
   virtual void ProcessarStatus(const QByteArray& status);
@@ -103,8 +103,6 @@ class TZVREquipServiceAlmitecSEC_DSDT_V1 : public TZVREquipService {
   virtual void Botao6();
   virtual void Botao7();
 
-  /// Writes the line (through the main connection) when the device's FL_DEBUG is set.
-  void LogDebug(const QString& msg);
   /// The base events' log line, "Botão 0N pressionado".
   void LogBotao(int n);
 

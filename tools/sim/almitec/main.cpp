@@ -1,13 +1,19 @@
 // sim_almitec: an Almitec SEC-DSDT V1 board on this machine, for manual runs against the server.
 // Prints what the server does (relays, display, alerts, peripheral bytes, printed tickets) and takes
-// commands on standard input (type "help").
+// commands on standard input (type "help"). The "wait" commands make it scriptable: each answers
+// with one line that starts with "ok " or "timeout ", so a script that feeds the commands through
+// a pipe can wait for that line before its next step.
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "tools/sim/almitec/AlmitecBoardSim.h"
@@ -33,7 +39,114 @@ const char* kAjuda =
     "  raw HEX               a raw datagram to the server (e.g. raw 55AA02)\n"
     "  drop1 | drop2         close the server's connection on link 01 / 02\n"
     "  state                 inputs and display now\n"
-    "  quit\n";
+    "  wait link1|link2 MS   until the server is connected on that link\n"
+    "  wait display MS [TEXT]  until the display shows TEXT (its two lines, trimmed, joined by a blank),\n"
+    "                        or without TEXT until the next display text arrives\n"
+    "  wait ticket MS        until a ticket not reported yet has been printed and cut; answers its number\n"
+    "  wait gate MS          until a relay not reported yet has been switched on and off again\n"
+    "  sleep MS              pause before the next command\n"
+    "  echo TEXT             prints TEXT\n"
+    "  quit                  (also the end of the input)\n"
+    "each wait answers \"ok ...\" or \"timeout ...\" on a line of its own\n";
+
+/// The display's two lines as one: |upper|lower|, each line 16 characters wide.
+QString Tela(const almitec::TAlmitecDisplayLinhas& d) {
+  return "|" + d.superior.leftJustified(16) + "|" + d.inferior.leftJustified(16) + "|";
+}
+
+/// The display's text as a "wait display" matches it.
+QString TextoTela(const almitec::TAlmitecDisplayLinhas& d) {
+  return (d.superior.trimmed() + " " + d.inferior.trimmed()).trimmed();
+}
+
+/// What the "wait" commands have reported so far, so that each waits for something new.
+struct Relatado {
+  std::size_t displays = 0;
+  std::size_t tickets = 0;
+  std::size_t pulsos = 0;
+};
+
+/// Completed relay pulses: a relay switched on, then off.
+std::vector<int> Pulsos(AlmitecBoardSim& sim) {
+  std::vector<int> pulsos;
+  std::array<bool, 3> ligado{false, false, false};
+  for (const auto& r : sim.Reles()) {
+    if (r.rele < 1 || r.rele > 2) continue;
+    if (r.ligado) {
+      ligado[r.rele] = true;
+    } else if (ligado[r.rele]) {
+      ligado[r.rele] = false;
+      pulsos.push_back(r.rele);
+    }
+  }
+  return pulsos;
+}
+
+std::vector<TAlmitecTicketLido> Cortados(AlmitecBoardSim& sim, int periferico) {
+  std::vector<TAlmitecTicketLido> tickets = sim.Tickets(periferico);
+  std::erase_if(tickets, [](const TAlmitecTicketLido& t) { return !t.cortado; });
+  return tickets;
+}
+
+/// One "wait" command: prints its answer line.
+void Esperar(AlmitecBoardSim& sim, const QStringList& partes, Relatado& relatado) {
+  const QString oque = partes.value(1).toLower();
+  bool numero = false;
+  const auto limite = std::chrono::milliseconds(partes.value(2).toInt(&numero));
+  if (!numero) {
+    Imprimir("timeout " + oque + ": the wait needs a time in milliseconds");
+    return;
+  }
+  if (oque == "link1" || oque == "link2") {
+    const int periferico = oque == "link1" ? 0 : 1;
+    const bool ok = sim.Aguardar([&] { return sim.TCPConectado(periferico); }, limite);
+    Imprimir((ok ? "ok " : "timeout ") + oque);
+  } else if (oque == "display") {
+    const QString texto = partes.mid(3).join(' ');
+    const std::size_t vistos = relatado.displays;
+    const bool ok = sim.Aguardar(
+        [&] {
+          const auto displays = sim.Displays();
+          if (texto.isEmpty()) return displays.size() > vistos;
+          return !displays.empty() && TextoTela(sim.DisplayAtual()).contains(texto);
+        },
+        limite);
+    relatado.displays = sim.Displays().size();
+    Imprimir((ok ? "ok display " : "timeout display ") + Tela(sim.DisplayAtual()));
+  } else if (oque == "ticket") {
+    std::vector<TAlmitecTicketLido> tickets;
+    const bool ok = sim.Aguardar(
+        [&] {
+          tickets.clear();
+          for (int p = 0; p < 2; ++p) {
+            for (auto& t : Cortados(sim, p)) tickets.push_back(std::move(t));
+          }
+          return tickets.size() > relatado.tickets;
+        },
+        limite);
+    if (!ok) {
+      Imprimir("timeout ticket");
+      return;
+    }
+    const TAlmitecTicketLido& t = tickets[relatado.tickets++];
+    Imprimir("ok ticket " + t.codigoBarras + " " + t.linhas.join(" / "));
+  } else if (oque == "gate") {
+    std::vector<int> pulsos;
+    const bool ok = sim.Aguardar(
+        [&] {
+          pulsos = Pulsos(sim);
+          return pulsos.size() > relatado.pulsos;
+        },
+        limite);
+    if (!ok) {
+      Imprimir("timeout gate");
+      return;
+    }
+    Imprimir(QString("ok gate relay %1").arg(pulsos[relatado.pulsos++]));
+  } else {
+    Imprimir("timeout " + oque + ": unknown wait; type \"help\"");
+  }
+}
 
 QString Descrever(const AlmitecBoardSim::Evento& e) {
   using T = AlmitecBoardSim::Evento::Tipo;
@@ -63,10 +176,7 @@ QString Descrever(const AlmitecBoardSim::Evento& e) {
                      .arg(e.saidas.pulsoRele2 ? QString(" (pulse %1)").arg(e.saidas.tempoRele2) : QString());
     }
     case T::Display:
-      return t + QString("display |%1|\n%2         |%3|")
-                     .arg(e.display.superior.leftJustified(16))
-                     .arg(QString(t.size() - 9, ' '))
-                     .arg(e.display.inferior.leftJustified(16));
+      return t + "display " + Tela(e.display);
     case T::Sinal:
       return t + (e.sinalLigado ? "signal on" : "signal off");
     case T::Outro:
@@ -150,6 +260,7 @@ int main(int argc, char** argv) {
                .arg(config.tcpAtivo[1] ? QString::number(sim.PortaTCP(1)) : QString("off")));
   Imprimir("type \"help\" for the commands");
 
+  Relatado relatado;
   std::string linha;
   while (std::getline(std::cin, linha)) {
     const QStringList partes = QString::fromStdString(linha).split(' ', Qt::SkipEmptyParts);
@@ -169,13 +280,19 @@ int main(int argc, char** argv) {
       if (!sim.EnviarDatagrama(QByteArray::fromHex(partes[1].toLatin1()))) Imprimir("server address not known yet");
     } else if (cmd == "drop1" || cmd == "drop2") {
       sim.DerrubarTCP(cmd == "drop1" ? 0 : 1);
+    } else if (cmd == "wait") {
+      Esperar(sim, partes, relatado);
+    } else if (cmd == "sleep" && partes.size() == 2) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(partes[1].toInt()));
+    } else if (cmd == "echo") {
+      Imprimir(resto);
     } else if (cmd == "state") {
       QString entradas;
       const auto e = sim.Entradas();
       for (std::size_t n = 0; n < e.size(); ++n) entradas += QString(" %1:%2").arg(n + 1).arg(e[n] ? "on" : "off");
       const auto d = sim.DisplayAtual();
       Imprimir("inputs" + entradas);
-      Imprimir("display |" + d.superior.leftJustified(16) + "|\n        |" + d.inferior.leftJustified(16) + "|");
+      Imprimir("display " + Tela(d));
       for (int p = 0; p < 2; ++p) {
         for (const auto& t : sim.Tickets(p)) {
           Imprimir(QString("link 0%1 ticket %2 %3: %4")
