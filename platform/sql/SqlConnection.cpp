@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 #include "platform/Exception.h"
@@ -73,8 +74,27 @@ void TSQLConnection::Reconfigure(TSQLConnectionSettings settings) {
   }
   ++generation_;
   tSessions.Drop(serial_);
+  ForgetSchema();
+}
+
+QStringList TSQLConnection::ColumnNames(const QString& sql, const QSqlQuery& executed) {
+  {
+    std::lock_guard lock(keysMutex_);
+    auto it = columnNames_.find(sql);
+    if (it != columnNames_.end()) return it->second;
+  }
+  const QSqlRecord rec = executed.record();
+  QStringList names;
+  for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+  std::lock_guard lock(keysMutex_);
+  columnNames_[sql] = names;
+  return names;
+}
+
+void TSQLConnection::ForgetSchema() {
   std::lock_guard lock(keysMutex_);
   primaryKeys_.clear();
+  columnNames_.clear();
 }
 
 void TSQLConnection::Open() {

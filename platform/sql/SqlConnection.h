@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,12 @@ class TSQLConnection {
   /// Primary key columns of a table, looked up once per table on the given session.
   QStringList PrimaryKey(const QSqlDatabase& db, const QString& table);
 
+  /// The column names of a select, read from the executed statement the first time and then kept:
+  /// some drivers ask the catalogue for every decimal column each time the names are read.
+  QStringList ColumnNames(const QString& sql, const QSqlQuery& executed);
+  /// Forgets what was kept about tables and statements, after a change of the schema.
+  void ForgetSchema();
+
   uint64_t Serial() const { return serial_; }
 
  private:
@@ -81,4 +88,5 @@ class TSQLConnection {
   std::atomic<uint64_t> generation_{1};
   std::mutex keysMutex_;
   std::map<QString, QStringList> primaryKeys_;
+  std::map<QString, QStringList> columnNames_;
 };

@@ -134,14 +134,15 @@ void TSQLQuery::Open() {
   fields_.clear();
   rows_.clear();
   deleted_.clear();
-  const QSqlRecord rec = q.record();
-  for (int i = 0; i < rec.count(); ++i) fields_.push_back(std::make_unique<TField>(this, i, rec.fieldName(i)));
+  const QStringList names = RequireTransaction().Database()->ColumnNames(sql_, q);
+  const int count = static_cast<int>(names.size());
+  for (int i = 0; i < count; ++i) fields_.push_back(std::make_unique<TField>(this, i, names[i]));
   while (q.next()) {
     Row row;
-    row.values.reserve(rec.count());
-    for (int i = 0; i < rec.count(); ++i) row.values.push_back(q.value(i));
+    row.values.reserve(count);
+    for (int i = 0; i < count; ++i) row.values.push_back(q.value(i));
     row.original = row.values;
-    row.changed.assign(rec.count(), false);
+    row.changed.assign(count, false);
     rows_.push_back(std::move(row));
   }
   q.finish();
@@ -164,6 +165,7 @@ void TSQLQuery::ExecSQL() {
   QSqlQuery& q = PreparedStatement();
   Execute(q);
   q.finish();
+  if (ChangesSchema(sql_)) RequireTransaction().Database()->ForgetSchema();
   if (Options.testFlag(TSQLQueryOption::sqoAutoCommit)) transaction_->Commit();
 }
 

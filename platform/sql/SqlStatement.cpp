@@ -73,3 +73,8 @@ bool ReturnsRows(const QString& sql) {
   const QString head = sql.trimmed().section(QRegularExpression("\\s+"), 0, 0).toLower();
   return head == "select" || head == "with" || head == "pragma" || head == "values" || head == "show";
 }
+
+bool ChangesSchema(const QString& sql) {
+  const QString head = sql.trimmed().section(QRegularExpression("\\s+"), 0, 0).toLower();
+  return head == "create" || head == "alter" || head == "drop" || head == "recreate";
+}

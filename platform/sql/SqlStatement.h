@@ -18,3 +18,6 @@ QString SelectTableName(const QString& sql);
 
 /// True for statements that return rows (select, with, and the like).
 bool ReturnsRows(const QString& sql);
+
+/// True for statements that change the schema (create, alter, drop, recreate).
+bool ChangesSchema(const QString& sql);

@@ -12,6 +12,8 @@
 #include "server/equipment/henry/HenryMessages.h"
 #include "server/equipment/henry/ZVREquipHenry8XParams.h"
 
+class TSQLTransaction;
+
 /// The worker of one Henry 8X access controller (models 1 to 5 and 7): keeps the TCP link to the
 /// controller, sends releases, display texts and clock sets, hands each message the controller
 /// sends to the access decision (ProcessarRequisicao), and, when the device has a command port,
@@ -35,6 +37,8 @@ class TZVREquipServiceHenry8x : public TZVREquipService {
   static constexpr std::chrono::milliseconds kPausaErro{2000};
   static constexpr std::chrono::milliseconds kPausaPasso{100};
   static constexpr std::chrono::milliseconds kJanelaResposta{1000};
+  /// Pause after telling the controller that the database is down.
+  static constexpr std::chrono::milliseconds kPausaBancoDesconectado{5000};
   /// Pause of a pass that has no controller address or port to work with.
   static constexpr std::chrono::milliseconds kPausaSemEndereco{5000};
   /// A command port that could not be bound is tried again after this long.
@@ -116,6 +120,15 @@ class TZVREquipServiceHenry8x : public TZVREquipService {
   QString FIPsPortaService;
 
  private:
+  // Steps of the access decision (ZVREquipServiceHenry8xRequisicao.cpp).
+  /// Starts the request's transaction on FConn, connecting FConn again first when it is down or its
+  /// session was lost; false when the database cannot be reached.
+  bool IniciarTransacao(TSQLTransaction& tr);
+  /// Connects FConn again; false when the database does not answer.
+  bool ReconectarBanco();
+  /// Decides on one access request, records the passage in `tr` and answers the controller.
+  void DecidirAcesso(const henry::THenryRequisicao& requisicao, TSQLTransaction& tr);
+
   void AtivarServidorComando();
   void ExecutarComandos();
   /// Waits up to `janela` for a message of the controller or a command; adds the time waited to

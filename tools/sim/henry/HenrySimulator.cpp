@@ -190,6 +190,7 @@ void HenrySimulator::Run(quint16 port, QString address, std::promise<QString>* s
     if (!client || bytes.isEmpty()) return;
     client->write(bytes);
     client->waitForBytesWritten(kWriteTimeoutMs);
+    if (OnSent) OnSent(bytes);
   };
   // A release is answered as configured; everything else is only recorded.
   auto answer = [&](const Received& r) {

@@ -61,6 +61,9 @@ class HenrySimulator {
   std::function<void(const Received&)> OnReceived;
   /// Called on the simulator's thread for every malformed frame or stray byte run (set before Start).
   std::function<void(const QString&)> OnError;
+  /// Called on the simulator's thread right after bytes went out to the server (set before Start):
+  /// the moment a request really left the controller, for timing.
+  std::function<void(const QByteArray&)> OnSent;
 
   /// The text of an access request or a passage report as the controller lays it out:
   /// index + kind + "]" + number + "]" + device time + "]1]0]" + reader + "]".
