@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The Almitec part of the demo: the boards of the entry and exit totems that db/demo/almitec.sql
+# The Almitec part of the demo: the boards of the entry and exit totems that db/demo/050_almitec.sql
 # registers, played by bin/sim_almitec on 127.0.0.1, and one car driven in and out through them.
 #
 # Sourced by the main demo:
 #   source scripts/demo-almitec.sh
 #   zelvor_demo_almitec_start [DIR]  # BEFORE ZelvorSRV starts: a board learns the server's address
 #                                    # from the server's first datagrams, so it must already listen
-#   ... ZelvorSRV --run on a database seeded with db/demo/almitec.sql ...
+#   ... ZelvorSRV --run on a database seeded with db/demo/050_almitec.sql ...
 #   zelvor_demo_almitec_drive        # one car in and out; prints the displays, the ticket, the gates
 #   zelvor_demo_almitec_stop         # ends both boards (safe to call more than once)
 # Works under `set -euo pipefail`; each function returns non-zero, with the reason on standard
@@ -156,7 +156,7 @@ zelvor_demo_almitec_drive() {
     return 1
   }
   echo "== Almitec totems: one car in and out"
-  _zelvor_almitec_step entrada "the entry totem did not reach its printer (is ZelvorSRV running on a database with db/demo/almitec.sql?)" link1 60000 || return 1
+  _zelvor_almitec_step entrada "the entry totem did not reach its printer (is ZelvorSRV running on a database with db/demo/050_almitec.sql?)" link1 60000 || return 1
   _zelvor_almitec_step entrada "the entry totem shows no welcome" display 60000 SEJA BEM VINDO || return 1
   _zelvor_almitec_step saida "the exit totem did not reach its barcode reader" link1 60000 || return 1
   _zelvor_almitec_step saida "the exit totem shows no prompt" display 60000 APROX || return 1
