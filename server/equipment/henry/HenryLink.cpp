@@ -1,11 +1,5 @@
 #include "server/equipment/henry/HenryLink.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
-#include <QTcpSocket>
-
 #include "server/equipment/henry/HenryMessages.h"
 
 namespace henry {
@@ -13,42 +7,33 @@ namespace henry {
 namespace {
 QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
-// TCP keep-alive with the link's idle time and probe interval (whole seconds for the system).
-void SwitchKeepAliveOn(QTcpSocket& socket) {
-  socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-  const auto fd = static_cast<int>(socket.socketDescriptor());
-  if (fd < 0) return;
-  const int idle = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(kKeepAliveOcioso).count());
-  const int interval = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(kKeepAliveIntervalo).count());
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-}
 }  // namespace
 
 Link::Link(TSleeper& sleeper, LogFn log, int maxTextLength)
-    : sleeper_(sleeper), log_(std::move(log)), decoder_(maxTextLength) {}
+    : sleeper_(sleeper), log_(std::move(log)), decoder_(maxTextLength), tcp_(sleeper) {}
 
 Link::~Link() { Release(); }
 
 bool Link::Connect(const QString& host, quint16 port, TClock::Nominal timeout) {
   Disconnect();
-  if (!socket_) socket_ = std::make_unique<QTcpSocket>();
-  socket_->connectToHost(host, port);
-  if (!socket_->waitForConnected(TClock::ToRealMs(timeout))) {
-    lastError_ = socket_->errorString();
-    socket_->abort();
+  tcp_.SetHost(host);
+  tcp_.SetPort(port);
+  try {
+    tcp_.Connect(timeout);
+  } catch (const ELinkError&) {
+    lastError_ = tcp_.ErrorString();
     return false;
   }
   lastError_.clear();
-  SwitchKeepAliveOn(*socket_);
+  tcp_.SetKeepAlive(kKeepAliveOcioso, kKeepAliveIntervalo);
   return true;
 }
 
-bool Link::Connected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+bool Link::Connected() const { return tcp_.IsOpen(); }
 
 void Link::Disconnect() noexcept {
   try {
-    if (socket_) socket_->abort();
+    tcp_.Disconnect();
     DropQueued(QStringLiteral("conexão encerrada"));
     const QByteArray partial = decoder_.Reset();
     if (!partial.isEmpty() && log_) log_("Quadro incompleto descartado (conexão encerrada): " + Hex(partial));
@@ -57,37 +42,27 @@ void Link::Disconnect() noexcept {
   }
 }
 
-void Link::Release() noexcept {
-  Disconnect();
-  socket_.reset();
-}
+void Link::Release() noexcept { Disconnect(); }
 
 void Link::Write(const QByteArray& frame) {
   if (!Connected()) throw EHenryLinkError(QStringLiteral("Equipamento desconectado"));
-  if (socket_->write(frame) != frame.size()) {
-    throw EHenryLinkError("Falha ao enviar ao equipamento: " + socket_->errorString());
-  }
-  while (socket_->bytesToWrite() > 0) {
-    if (!socket_->waitForBytesWritten(TClock::ToRealMs(kTempoEscrita))) {
-      throw EHenryLinkError("Falha ao enviar ao equipamento: " + socket_->errorString());
-    }
+  try {
+    tcp_.Write(frame, kTempoEscrita);
+  } catch (const ELinkError& e) {
+    throw EHenryLinkError("Falha ao enviar ao equipamento: " + e.Message());
   }
 }
 
 void Link::Receive(int realMs) {
-  if (!socket_) throw EHenryLinkError(QStringLiteral("Equipamento desconectado"));
-  if (socket_->bytesAvailable() == 0 && socket_->state() == QAbstractSocket::ConnectedState) {
-    socket_->waitForReadyRead(realMs);
-  }
-  const QByteArray bytes = socket_->readAll();
+  if (!tcp_.IsOpen() && tcp_.InputBufferSize() == 0)
+    throw EHenryLinkError("Conexão com o equipamento encerrada: " + tcp_.ErrorString());
+  const QByteArray bytes = tcp_.Read(TClock::Nominal(static_cast<int>(realMs / TClock::Scale())));
   if (!bytes.isEmpty()) {
     lastBytes_ = TClock::Now();
     Handle(decoder_.Feed(bytes));
     return;
   }
-  if (socket_->state() != QAbstractSocket::ConnectedState) {
-    throw EHenryLinkError("Conexão com o equipamento encerrada: " + socket_->errorString());
-  }
+  if (!tcp_.IsOpen()) throw EHenryLinkError("Conexão com o equipamento encerrada: " + tcp_.ErrorString());
   if (decoder_.HasPartialFrame() && TClock::NominalSince(lastBytes_) >= kTempoQuadroIncompleto) {
     Handle(decoder_.Abandon());
   }
@@ -145,7 +120,7 @@ void Link::DropLateReplies() {
 void Link::ClearInput() {
   frames_.clear();
   decoder_.Reset();
-  if (socket_) socket_->readAll();
+  tcp_.ReadAll();
 }
 
 void Link::DropQueued(const QString& why) {

@@ -9,9 +9,8 @@
 #include <QString>
 
 #include "platform/Sleeper.h"
+#include "server/equipment/TcpLink.h"
 #include "server/equipment/henry/HenryFrame.h"
-
-class QTcpSocket;
 
 namespace henry {
 
@@ -24,12 +23,12 @@ inline constexpr std::chrono::milliseconds kTempoEscrita{1000};
 /// a wrong length field must not hold back the frames behind it.
 inline constexpr std::chrono::milliseconds kTempoQuadroIncompleto{500};
 
-/// The TCP link to one controller. It only moves bytes: what arrives goes through the frame decoder
+/// The link to one controller over the drivers' TCP link. What arrives goes through the frame decoder
 /// (the one place where transport and protocol meet) and whole frames wait in arrival order until
 /// taken, so a request that arrives together with, or while the server waits for, a reply is kept.
 ///
 /// One thread uses a link (the device's worker): a Qt socket belongs to the thread that made it, so
-/// the socket is made by the first Connect and released by Release() on that same thread.
+/// the socket is made by Connect and released by Release() on that same thread.
 class Link {
  public:
   using LogFn = std::function<void(const QString&)>;
@@ -78,8 +77,8 @@ class Link {
 
   TSleeper& sleeper_;
   LogFn log_;
-  std::unique_ptr<QTcpSocket> socket_;
   FrameDecoder decoder_;
+  TZVRTcpLink tcp_;
   std::deque<QString> frames_;
   std::chrono::steady_clock::time_point lastBytes_{};
   QString lastError_;

@@ -45,13 +45,12 @@ void TZVREquipServiceHenry8x::CarregarParametros() {
   FServidorComando = std::make_unique<henry::PortaComando>(
       config, comandos_, [this](const QString& msg) { GravarLog(msg + " / " + FDescricao); },
       [this](const QString& msg) {
-        if (FDebug) GravarLog(msg + " / " + FDescricao);
+        LogDebug(msg + " / " + FDescricao, FConn.get());
       });
   ultimaTentativaPorta_.reset();
 }
 
-void TZVREquipServiceHenry8x::Execute() {
-  TZVREquipService::Execute();
+void TZVREquipServiceHenry8x::AoEncerrar() {
   // The socket belongs to this thread; the port's clients are told the worker has gone.
   if (FServidorComando) FServidorComando->Stop();
   FClienteTCP->Release();
@@ -138,7 +137,7 @@ void TZVREquipServiceHenry8x::ExecutarComandos() {
     // A command sent while the link was down does nothing, as it would have then: it is not
     // carried out on a link made afterwards.
     if (!Conectado() || item->recebido < conectadoEm_) {
-      if (FDebug) GravarLog("Comando da porta de comando descartado (equipamento desconectado): " + FDescricao);
+      LogDebug("Comando da porta de comando descartado (equipamento desconectado): " + FDescricao, FConn.get());
       continue;
     }
     try {

@@ -83,8 +83,8 @@ class TZVREquipServiceHenry8x : public TZVREquipService {
   const henry::PortaComando* ServidorComando() const { return FServidorComando.get(); }
 
  protected:
-  /// Start line, the passes, end line; then the link and the command port are closed on this thread.
-  void Execute() override;
+  /// Closes the link and the command port on the worker's own thread, once its loop has ended.
+  void AoEncerrar() override;
   /// One work pass: command port, link (connect, clock set), one message of the controller to the
   /// access decision, commands from the command port, then up to 100 ms waiting for the next.
   void Processar() override;

@@ -64,7 +64,7 @@ void TZVREquipServiceHenry8x::ProcessarRequisicao(const henry::THenryRequisicao&
       if (requisicao.EhAcesso()) DecidirAcesso(requisicao, *tr);
       if (requisicao.EhPassagem()) GravarLog("Acesso liberado com sucesso.");
     }
-    if (FDebug) GravarLog("Comando: " + texto);
+    LogDebug("Comando: " + texto, FConn.get());
     if (tr->Active()) tr->Commit();
   } catch (const std::exception& e) {
     const QString mensagem = ExceptionMessage(e);
