@@ -67,11 +67,11 @@ bool TBRXSecSistemaBase::Logoff() {
   return true;
 }
 
-qint64 TBRXSecSistemaBase::GetTelaID(qint64 sistemaID, const QString& siglaTela) {
-  auto query = NovaConsulta(
-      "select id   from SEG_TELA  where NM_SIGLA_TELA = :NM_SIGLA_TELA    and SEG_SISTEMA_ID = :SEG_SISTEMA_ID ");
-  query->ParamByName("SEG_SISTEMA_ID").SetAsInteger(sistemaID);
-  query->ParamByName("NM_SIGLA_TELA").SetAsString(SemBrancos(siglaTela));
+qint64 TBRXSecSistemaBase::LerID(const QString& sql, const QString& paiParam, qint64 pai, const QString& siglaParam,
+                                 const QString& sigla) {
+  auto query = NovaConsulta(sql);
+  query->ParamByName(paiParam).SetAsInteger(pai);
+  query->ParamByName(siglaParam).SetAsString(SemBrancos(sigla));
   query->Open();
   qint64 result = -1;
   if (!query->IsEmpty()) {
@@ -82,19 +82,16 @@ qint64 TBRXSecSistemaBase::GetTelaID(qint64 sistemaID, const QString& siglaTela)
   return result;
 }
 
+qint64 TBRXSecSistemaBase::GetTelaID(qint64 sistemaID, const QString& siglaTela) {
+  return LerID(
+      "select id   from SEG_TELA  where NM_SIGLA_TELA = :NM_SIGLA_TELA    and SEG_SISTEMA_ID = :SEG_SISTEMA_ID ",
+      "SEG_SISTEMA_ID", sistemaID, "NM_SIGLA_TELA", siglaTela);
+}
+
 qint64 TBRXSecSistemaBase::GetTelaFuncaoID(qint64 telaID, const QString& siglaFuncao) {
-  auto query = NovaConsulta(
-      "select id   from SEG_TELA_FUNCAO  where NM_SIGLA_FUNCAO = :NM_SIGLA_FUNCAO    and SEG_TELA_ID = :SEG_TELA_ID ");
-  query->ParamByName("SEG_TELA_ID").SetAsInteger(telaID);
-  query->ParamByName("NM_SIGLA_FUNCAO").SetAsString(SemBrancos(siglaFuncao));
-  query->Open();
-  qint64 result = -1;
-  if (!query->IsEmpty()) {
-    query->First();
-    result = query->FieldByName("id").AsLargeInt();
-  }
-  query->Close();
-  return result;
+  return LerID(
+      "select id   from SEG_TELA_FUNCAO  where NM_SIGLA_FUNCAO = :NM_SIGLA_FUNCAO    and SEG_TELA_ID = :SEG_TELA_ID ",
+      "SEG_TELA_ID", telaID, "NM_SIGLA_FUNCAO", siglaFuncao);
 }
 
 bool TBRXSecSistemaBase::TemPermissao(qint64 perfilID, qint64 telaFuncaoID) {

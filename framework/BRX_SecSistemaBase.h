@@ -62,4 +62,7 @@ class TBRXSecSistemaBase {
 
  private:
   std::unique_ptr<TSQLQuery> NovaConsulta(const QString& sql);
+  /// The ID of the row a screen or function lookup finds by its parent and its code; -1 when none.
+  qint64 LerID(const QString& sql, const QString& paiParam, qint64 pai, const QString& siglaParam,
+               const QString& sigla);
 };
