@@ -77,8 +77,3 @@ class IZVRAlmitecSaidaDecisoes {
   /// when it cannot.
   virtual void RegistrarSaidaCredenciado(const QString& numeroCartao, qint64 smartcardID) = 0;
 };
-
-/// Stand-ins for a totem built without its database side: every question raises, so the totem
-/// refuses (its error paths) instead of letting anyone in.
-std::unique_ptr<IZVRAlmitecEntradaDecisoes> AlmitecEntradaSemDecisoes();
-std::unique_ptr<IZVRAlmitecSaidaDecisoes> AlmitecSaidaSemDecisoes();

@@ -10,7 +10,7 @@ using namespace almitec;
 TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1::TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1(
     std::unique_ptr<IZVRAlmitecEntradaDecisoes> decisoes)
     : TZVREquipServiceAlmitecSEC_DSDT_V1(std::make_unique<TZVREquipALMITEC_TOTEM_SEC_DSDT_ENTRADA_V1Params>()),
-      FDecisoes(decisoes ? std::move(decisoes) : AlmitecEntradaSemDecisoes()) {}
+      FDecisoes(std::move(decisoes)) {}
 
 TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1::~TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1() {
   Terminate();

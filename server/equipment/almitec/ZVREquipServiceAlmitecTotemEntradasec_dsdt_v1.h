@@ -20,9 +20,9 @@ class TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1 : public TZVREquipServiceAl
   static constexpr ms kPausaSemImpressora{3000};   ///< "SEM IMPRESSORA" stays this long
   static constexpr ms kPausaCartaoInvalido{1000};  ///< "CARTAO INVALIDO" pause
 
-  /// `decisoes`: the database side; without it every record raises and the totem refuses.
+  /// `decisoes`: the database side, which records the entries and answers the card checks.
   explicit TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1(
-      std::unique_ptr<IZVRAlmitecEntradaDecisoes> decisoes = nullptr);
+      std::unique_ptr<IZVRAlmitecEntradaDecisoes> decisoes);
   ~TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1() override;
 
   /// The board's settings, then the totem's nine, in their order.

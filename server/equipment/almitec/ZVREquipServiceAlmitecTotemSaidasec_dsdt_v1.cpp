@@ -9,7 +9,7 @@ using namespace almitec;
 TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1::TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1(
     std::unique_ptr<IZVRAlmitecSaidaDecisoes> decisoes)
     : TZVREquipServiceAlmitecSEC_DSDT_V1(std::make_unique<TZVREquipALMITEC_TOTEM_SEC_DSDT_SAIDA_V1Params>()),
-      FDecisoes(decisoes ? std::move(decisoes) : AlmitecSaidaSemDecisoes()) {}
+      FDecisoes(std::move(decisoes)) {}
 
 TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1::~TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1() {
   Terminate();

@@ -18,8 +18,8 @@ class TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1 : public TZVREquipServiceAlmi
   static constexpr ms kPausaRecusa{1000};    ///< a refusal stays on the display this long
   static constexpr ms kPausaAposFalha{500};  ///< pause when even the error display failed
 
-  /// `decisoes`: the database side; without it every check raises and the totem refuses.
-  explicit TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1(std::unique_ptr<IZVRAlmitecSaidaDecisoes> decisoes = nullptr);
+  /// `decisoes`: the database side, which checks tickets and cards and records the exits.
+  explicit TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1(std::unique_ptr<IZVRAlmitecSaidaDecisoes> decisoes);
   ~TZVREquipServiceAlmitecTotemSaidasec_dsdt_v1() override;
 
   /// The board's settings, then the totem's six, in their order.

@@ -329,12 +329,24 @@ TEST_F(AlmitecTotemEntrada, UnreadableCard_PassErrorResetsAndLinksReopen) {
   EXPECT_TRUE(registro_.chamadas.isEmpty());
 }
 
-TEST_F(AlmitecTotemEntrada, WithoutDatabaseSide_ButtonRefusedWithError) {
+/// A database side that fails every question, as one whose database is gone.
+class DecisoesSemBanco final : public IZVRAlmitecEntradaDecisoes {
+ public:
+  std::unique_ptr<TZVRAlmitecEntradaRotativo> NovaEntradaRotativo(int) override { Falhar(); }
+  bool SmartcardAtivo(const QString&) override { Falhar(); }
+  std::optional<qint64> CredencialAtiva(const QString&) override { Falhar(); }
+  void RegistrarEntradaCredenciado(const QString&, qint64) override { Falhar(); }
+
+ private:
+  [[noreturn]] static void Falhar() { throw Exception("banco de dados indisponível"); }
+};
+
+TEST_F(AlmitecTotemEntrada, DatabaseSideFailing_ButtonRefusedWithError) {
   AlmitecBoardSim::Config config;
   config.periodoStatus = 50ms;
   IniciarPlaca(config);
   Parametro("NU_BOTAO_ROTATIVO", 1);
-  auto totem = Criar<TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1>(false);
+  auto totem = Criar<TZVREquipServiceAlmitecTotemEntradasec_dsdt_v1>(false, std::make_unique<DecisoesSemBanco>());
   sim_.SetEntrada(1, true);
   // Run as the supervisor runs it: on the worker's own thread.
   totem->Start();
