@@ -4,9 +4,7 @@
 #include "framework/VekDBConnection.h"
 
 std::unique_ptr<TBRXSituacao> TBRXSituacao::Carregar(const QString& ID) {
-  auto q = MainConnection().NewQuery("select * from gen_situacao gs where gs.id = :cod ");
-  BindKey(q->ParamByName("cod"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from gen_situacao gs where gs.id = :cod ", ID);
   if (q->IsEmpty()) return nullptr;
   auto situacao = std::make_unique<TBRXSituacao>();
   situacao->ID = q->FieldByName("ID").AsString();

@@ -43,3 +43,10 @@ QString InserirLinha(const QString& sql, const QString& gerador, TSQLTransaction
   if (tr == nullptr) q->Transaction()->Commit();
   return novoID;
 }
+
+std::unique_ptr<TSQLQuery> AbrirPorChave(const QString& sql, const QString& chave) {
+  auto q = MainConnection().NewQuery(sql);
+  BindKey(q->ParamByName("cod"), chave);
+  q->Open();
+  return q;
+}

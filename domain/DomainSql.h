@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QString>
 
@@ -27,3 +28,7 @@ void SetKeyField(TField& field, const QString& key);
 /// when the caller gave none. Returns the new row's ID.
 QString InserirLinha(const QString& sql, const QString& gerador, TSQLTransaction* tr,
                      const std::function<void(TSQLQuery&)>& preencher);
+
+/// Opens `sql` on the main connection, in a transaction of its own, with its one parameter `:COD`
+/// bound to the key (as BindKey binds it): the load of a record by its ID.
+std::unique_ptr<TSQLQuery> AbrirPorChave(const QString& sql, const QString& chave);

@@ -4,9 +4,7 @@
 #include "framework/VekDBConnection.h"
 
 std::unique_ptr<TNV31FatProduto> TNV31FatProduto::Carregar(const QString& ID) {
-  auto q = MainConnection().NewQuery("select * from FAT_PRODUTO where id = :cod ");
-  BindKey(q->ParamByName("cod"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from FAT_PRODUTO where id = :cod ", ID);
   if (q->IsEmpty()) return nullptr;
   auto produto = std::make_unique<TNV31FatProduto>();
   produto->ID = q->FieldByName("ID").AsString();

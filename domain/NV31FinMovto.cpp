@@ -7,9 +7,7 @@
 #include "platform/Exception.h"
 
 std::unique_ptr<TZVRFinCaixa> TZVRFinCaixa::Carregar(const QString& ID) {
-  auto q = MainConnection().NewQuery("select * from fin_caixa fc where fc.id = :cod ");
-  BindKey(q->ParamByName("cod"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from fin_caixa fc where fc.id = :cod ", ID);
   if (q->IsEmpty()) return nullptr;
   auto caixa = std::make_unique<TZVRFinCaixa>();
   caixa->ID = q->FieldByName("ID").AsString();
@@ -18,9 +16,7 @@ std::unique_ptr<TZVRFinCaixa> TZVRFinCaixa::Carregar(const QString& ID) {
 }
 
 std::unique_ptr<TZVRFinCaixaOperador> TZVRFinCaixaOperador::Carregar(const QString& ID) {
-  auto q = MainConnection().NewQuery("select * from fin_caixaoperador fco where fco.id = :cod ");
-  BindKey(q->ParamByName("cod"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from fin_caixaoperador fco where fco.id = :cod ", ID);
   if (q->IsEmpty()) return nullptr;
   auto operador = std::make_unique<TZVRFinCaixaOperador>();
   operador->ID = q->FieldByName("ID").AsString();
@@ -30,9 +26,7 @@ std::unique_ptr<TZVRFinCaixaOperador> TZVRFinCaixaOperador::Carregar(const QStri
 }
 
 std::unique_ptr<TZVRFinFormaPGTO> TZVRFinFormaPGTO::Carregar(const QString& ID) {
-  auto q = MainConnection().NewQuery("select * from FIN_FORMA_PGTO where id = :cod ");
-  BindKey(q->ParamByName("cod"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from FIN_FORMA_PGTO where id = :cod ", ID);
   if (q->IsEmpty()) return nullptr;
   auto forma = std::make_unique<TZVRFinFormaPGTO>();
   forma->ID = q->FieldByName("ID").AsString();
@@ -50,9 +44,7 @@ std::unique_ptr<TNV31FinPlanoConta> CarregarPlanoConta(const QString& ID, QSet<Q
   const QString chave = ID.trimmed();
   if (chave.isEmpty() || carregados.contains(chave)) return nullptr;
   carregados.insert(chave);
-  auto q = MainConnection().NewQuery("select * from FIN_PLCONTA fpl where fpl.id = :cod ");
-  BindKey(q->ParamByName("cod"), chave);
-  q->Open();
+  auto q = AbrirPorChave("select * from FIN_PLCONTA fpl where fpl.id = :cod ", chave);
   if (q->IsEmpty()) return nullptr;
   auto plano = std::make_unique<TNV31FinPlanoConta>();
   plano->ID = q->FieldByName("ID").AsString();
@@ -71,9 +63,7 @@ std::unique_ptr<TNV31FinPlanoConta> TNV31FinPlanoConta::Carregar(const QString& 
 
 std::unique_ptr<TZVRFinMovtoBaixa> TZVRFinMovtoBaixa::Carregar(const QString& ID) {
   auto baixa = std::make_unique<TZVRFinMovtoBaixa>();
-  auto q = MainConnection().NewQuery("select * from FIN_MOVTO_BAIXA where ID = :COD");
-  BindKey(q->ParamByName("cod"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from FIN_MOVTO_BAIXA where ID = :COD", ID);
   if (!q->IsEmpty()) {
     baixa->ID = q->FieldByName("ID").AsString();
     baixa->FIN_MOVTO_ID = q->FieldByName("FIN_MOVTO_ID").AsString();
@@ -102,9 +92,7 @@ TZVRFinFormaPGTO& TZVRFinMovtoBaixa::ExigirFormaPgto() {
 
 std::unique_ptr<TZVRFinMovto> TZVRFinMovto::Carregar(const QString& ID) {
   auto movto = std::make_unique<TZVRFinMovto>();
-  auto q = MainConnection().NewQuery("select * from fin_movto fm where fm.ID = :cod");
-  BindKey(q->ParamByName("COD"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from fin_movto fm where fm.ID = :cod", ID);
   if (!q->IsEmpty()) {
     movto->ID = q->FieldByName("ID").AsString();
     movto->DH_MOVTO = q->FieldByName("DH_MOVTO").AsDateTime();
@@ -118,9 +106,7 @@ std::unique_ptr<TZVRFinMovto> TZVRFinMovto::Carregar(const QString& ID) {
 
 const std::vector<TZVRFinMovtoBaixa*>& TZVRFinMovto::CarregarBaixas() {
   if (ID.isEmpty()) return Baixas;
-  auto q = MainConnection().NewQuery("select ID from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :COD");
-  BindKey(q->ParamByName("cod"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select ID from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :COD", ID);
   for (; !q->Eof(); q->Next()) {
     baixasCarregadas_.push_back(TZVRFinMovtoBaixa::Carregar(q->FieldByName("ID").AsString()));
     Baixas.push_back(baixasCarregadas_.back().get());

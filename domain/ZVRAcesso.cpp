@@ -43,9 +43,7 @@ TZVRAcesso::~TZVRAcesso() = default;
 
 std::unique_ptr<TZVRAcesso> TZVRAcesso::Carregar(const QString& ID) {
   auto acesso = std::make_unique<TZVRAcesso>();
-  auto q = MainConnection().NewQuery("select * from vuvav_movto sm where sm.ID = :cod");
-  BindKey(q->ParamByName("cod"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from vuvav_movto sm where sm.ID = :cod", ID);
   if (q->IsEmpty()) return acesso;
   acesso->ID = q->FieldByName("ID").AsString();
   acesso->Placa = q->FieldByName("DE_PLACA").AsString();

@@ -10,13 +10,12 @@
 std::vector<FeeBand> LoadActiveFeeBands(const QString& priceTableId) {
   // Bands that start together are walked in ID order, so the walk never depends on the database's
   // choice among equal start times.
-  auto q = MainConnection().NewQuery(
+  auto q = AbrirPorChave(
       "select a.*                                                         from VUVAV_TABPRECOHORARIO a        "
       "                            inner join VUVAV_TABELAPRECO b on b.ID = a.VUVAV_TABELAPRECO_ID  where "
       "a.VUVAV_TABELAPRECO_ID = :cod                                and a.GEN_SITUACAO_ID = 1                   "
-      "                    ORDER BY a.hr_inicio, a.ID                                         ");
-  BindKey(q->ParamByName("cod"), priceTableId);
-  q->Open();
+      "                    ORDER BY a.hr_inicio, a.ID                                         ",
+      priceTableId);
   std::vector<FeeBand> bands;
   bands.reserve(q->RecordCount());
   for (; !q->Eof(); q->Next()) {

@@ -6,9 +6,7 @@
 
 std::unique_ptr<TZVRTabPrecoHorario> TZVRTabPrecoHorario::Carregar(const QString& ID) {
   auto horario = std::make_unique<TZVRTabPrecoHorario>();
-  auto q = MainConnection().NewQuery("select * from VUVAV_TABPRECOHORARIO where ID = :COD");
-  BindKey(q->ParamByName("COD"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from VUVAV_TABPRECOHORARIO where ID = :COD", ID);
   if (!q->IsEmpty()) {
     horario->ID = q->FieldByName("ID").AsString();
     horario->VUVAV_TABELAPRECO_ID = q->FieldByName("VUVAV_TABELAPRECO_ID").AsString();
@@ -23,10 +21,7 @@ std::unique_ptr<TZVRTabPrecoHorario> TZVRTabPrecoHorario::Carregar(const QString
 
 std::vector<std::unique_ptr<TZVRTabPrecoHorario>> TZVRTabPrecoHorario::CarregarHorarios(const QString& tabelaID) {
   std::vector<std::unique_ptr<TZVRTabPrecoHorario>> horarios;
-  auto q = MainConnection().NewQuery(
-      "select ID from VUVAV_TABPRECOHORARIO where VUVAV_TABELAPRECO_ID = :cod ORDER BY hr_inicio, ID ");
-  BindKey(q->ParamByName("cod"), tabelaID);
-  q->Open();
+  auto q = AbrirPorChave("select ID from VUVAV_TABPRECOHORARIO where VUVAV_TABELAPRECO_ID = :cod ORDER BY hr_inicio, ID ", tabelaID);
   for (; !q->Eof(); q->Next()) horarios.push_back(Carregar(q->FieldByName("ID").AsString()));
   return horarios;
 }
@@ -38,9 +33,7 @@ TNV31FinPlanoConta* TZVRTabPrecoHorario::GetPlanoConta() {
 
 std::unique_ptr<TZVRTabPreco> TZVRTabPreco::Carregar(const QString& ID) {
   auto tabela = std::make_unique<TZVRTabPreco>();
-  auto q = MainConnection().NewQuery("select * from VUVAV_TABELAPRECO st where st.ID = :COD");
-  BindKey(q->ParamByName("COD"), ID);
-  q->Open();
+  auto q = AbrirPorChave("select * from VUVAV_TABELAPRECO st where st.ID = :COD", ID);
   if (!q->IsEmpty()) {
     tabela->ID = q->FieldByName("ID").AsString();
     tabela->NU_CONVENIO = q->FieldByName("NU_CONVENIO").AsInteger();

@@ -100,14 +100,21 @@ struct TPastaUnidades {
   bool sobreposta = false;  // given by option or environment: tests, packaging; no systemctl then
 };
 
-int Instalar(const TPastaUnidades& unidades) {
+// Creates the service as the service manager does for installing or removing it: the application
+// object is built, which completes database.ini with its defaults; nothing connects.
+bool CriarServico() {
   TZVRServerZelvor modulo;
   try {
     modulo.DataModuleCreate();
+    return true;
   } catch (const std::exception& e) {
     Erro("cannot create the service: " + ExceptionMessage(e));
-    return 1;
+    return false;
   }
+}
+
+int Instalar(const TPastaUnidades& unidades) {
+  if (!CriarServico()) return 1;
   if (unidades.sobreposta && !QDir().mkpath(unidades.pasta)) {
     Erro("cannot create the unit folder " + unidades.pasta);
     return 1;
@@ -133,13 +140,7 @@ int Instalar(const TPastaUnidades& unidades) {
 }
 
 int Desinstalar(const TPastaUnidades& unidades) {
-  TZVRServerZelvor modulo;
-  try {
-    modulo.DataModuleCreate();
-  } catch (const std::exception& e) {
-    Erro("cannot create the service: " + ExceptionMessage(e));
-    return 1;
-  }
+  if (!CriarServico()) return 1;
   const QString arquivo = QDir(unidades.pasta).filePath(kArquivoUnidade);
   if (!QFileInfo::exists(arquivo)) {
     Erro(QStringLiteral("service %1 is not installed (%2 not found)").arg(kNomeServico, arquivo));
