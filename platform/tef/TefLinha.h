@@ -22,6 +22,7 @@ class TTefLinha {
 
   /// Adds a field at the end (no check for repeats: the writer's keys are fixed).
   TTefLinha& Com(const QString& chave, const QString& valor);
+  TTefLinha& Com(const QString& chave, const char* valor) { return Com(chave, QString::fromUtf8(valor)); }
   TTefLinha& Com(const QString& chave, bool valor) { return Com(chave, QString(valor ? "1" : "0")); }
   TTefLinha& Com(const QString& chave, int valor) { return Com(chave, QString::number(valor)); }
 

@@ -45,7 +45,8 @@ class Jogada {
       const auto resposta = dialogo_.ObtemCampo(p.definicao, validado);
       if (!resposta) return Cancelada();
       if (validado || TamanhoValido(p.definicao, *resposta)) return {};
-      dialogo_.ExibeMensagem(kTamanhoInvalido, TTefTerminal::tmTodas, kMsTamanhoInvalido);
+      if (tentativa < kTentativasCampo)
+        dialogo_.ExibeMensagem(kTamanhoInvalido, TTefTerminal::tmTodas, kMsTamanhoInvalido);
     }
     return Cancelada(kDadoInvalido);
   }

@@ -11,6 +11,7 @@
 #include "platform/Sleeper.h"
 #include "platform/tef/Tef.h"
 #include "platform/tef/TefNomes.h"
+#include "tests/domain/QStringPrint.h"
 
 namespace tef_fixture {
 
@@ -55,8 +56,9 @@ struct Impressao {
 
 /// A card-payment component on the simulated network, with a point of sale that answers every
 /// handler as set in its fields and writes down, in `pdv`, each call it got.
+/// Its members are public: parameterised cases set them through the fixture.
 class TefTest : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     escalaAnterior_ = TClock::Scale();
     TClock::SetScale(0.001);
