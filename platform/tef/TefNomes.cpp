@@ -36,10 +36,10 @@ constexpr Tabela<int, 5> kTiposDado{{
 }};
 
 template <typename E, size_t N>
-QString Nome(const Tabela<E, N>& tabela, E valor, const char* senao = "") {
+QString Nome(const Tabela<E, N>& tabela, E valor) {
   for (const auto& [v, nome] : tabela)
     if (v == valor) return QString::fromLatin1(nome);
-  return QString::fromLatin1(senao);
+  return {};
 }
 
 template <typename E, size_t N>
@@ -63,8 +63,6 @@ QString TefNome(TTefGerenciador gp) {
 }
 QString TefNome(TTefTerminal terminal) { return Nome(kTerminais, terminal); }
 QString TefNome(TTefOperacaoPinPad operacao) { return Nome(kPinPad, operacao); }
-QString TefNome(TTefVia via) { return Nome(kVias, via); }
-QString TefNomeTipoDado(int tipo) { return Nome(kTiposDado, tipo, "free"); }
 
 std::optional<TTefTerminal> TefTerminalDoNome(const QString& nome) { return DoNome(kTerminais, nome); }
 std::optional<TTefOperacaoPinPad> TefPinPadDoNome(const QString& nome) { return DoNome(kPinPad, nome); }

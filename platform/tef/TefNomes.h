@@ -7,14 +7,11 @@
 #include "platform/tef/TefTipos.h"
 
 // The words that name the component's kinds in the simulated network's scripts and in the journal
-// ("client", "pin", "numeric"), one table per kind, read both ways.
+// ("client", "pin", "numeric"), one table per kind.
 
 QString TefNome(TTefGerenciador gp);
 QString TefNome(TTefTerminal terminal);
 QString TefNome(TTefOperacaoPinPad operacao);
-QString TefNome(TTefVia via);
-/// The name of a field data type (TefTipoDado); "free" for any value without one.
-QString TefNomeTipoDado(int tipo);
 
 std::optional<TTefTerminal> TefTerminalDoNome(const QString& nome);
 std::optional<TTefOperacaoPinPad> TefPinPadDoNome(const QString& nome);

@@ -113,8 +113,6 @@ struct TTefResposta {
   QString TextoEspecialOperador;  ///< shown on the operator's display after approval
   QString TextoEspecialCliente;   ///< shown on the customer's display after approval
   bool Impressa = false;          ///< its vouchers were handed to print
-
-  QStringList Via(TTefVia via) const;
 };
 
 /// The approved transactions not yet confirmed or undone.

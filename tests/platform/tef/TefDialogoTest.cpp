@@ -127,7 +127,9 @@ TEST_F(TefDialogo, FieldOutsideItsLengths_IsAskedAgainThreeTimesAtMost) {
     EXPECT_EQ(tef.CRT(kValor, "01"), c.aprovada);
     EXPECT_EQ(campos.size(), c.pedidos);
     EXPECT_EQ(pdv.filter("MENSAGEM all 2000 TAMANHO INVALIDO").size(), c.pedidos - 1);
-    if (!c.aprovada) EXPECT_THAT(pdv, testing::Contains("MSG opmOK DADO INVALIDO"));
+    if (!c.aprovada) {
+      EXPECT_THAT(pdv, testing::Contains("MSG opmOK DADO INVALIDO"));
+    }
     tef.ConfirmarTransacoesPendentes(false);
   }
 }

@@ -23,14 +23,12 @@ TEST_F(TefInicio, Start_JournalsTheIdentificationAndCreatesTheFolders) {
   EXPECT_EQ(tef.GPAtual(), TTefGerenciador::gpPayGoWeb);
   EXPECT_TRUE(QFileInfo(tef.PathBackup).isDir());
   EXPECT_TRUE(QFileInfo(tef.PayGoWeb.DiretorioTrabalho).isDir());
-  const TTefLinha init = Linha("INIT");
-  EXPECT_EQ(init.Campo("gp"), "PAYGOWEB");
-  EXPECT_EQ(init.Campo("softwarehouse"), "NV31 Daruroride");
-  EXPECT_EQ(init.Campo("certification"), "1234");
-  EXPECT_EQ(init.Campo("application"), "ZelvorRuroDar");
-  EXPECT_EQ(init.Campo("version"), "1.3.7.4");
-  EXPECT_EQ(init.Campo("different-copies"), "1");
-  EXPECT_EQ(init.Campo("script"), Amostra("approve-debit.txt"));
+  EXPECT_EQ(Linha("INIT").Texto(),
+            QStringLiteral("INIT gp=PAYGOWEB network=simulada script=%1 softwarehouse=\"NV31 Daruroride\" "
+                           "certification=1234 application=ZelvorRuroDar version=1.3.7.4 different-copies=1 "
+                           "whole-voucher-balance=1 confirm-pending=0 amount-change=1 extended-nsu=0 library=%2 "
+                           "work=%2 backup=%3")
+                .arg(Amostra("approve-debit.txt"), tef.PayGoWeb.DiretorioTrabalho, tef.PathBackup));
 }
 
 struct InicioRuim {

@@ -45,12 +45,9 @@ TEST_F(TefPagamento, DebitApproved_PrintedThenConfirmed) {
 
   EXPECT_THAT(PalavrasDesde("CRT"), ElementsAre("CRT", "MESSAGE", "PINPAD", "MESSAGE", "PINPAD", "MESSAGE", "WAIT",
                                                 "MESSAGE", "PINPAD", "APPROVED", "PRINT", "CONFIRM"));
-  const TTefLinha crt = Linha("CRT");
-  EXPECT_EQ(crt.Campo("amount"), "12.50");
-  EXPECT_EQ(crt.Campo("index"), "01");
-  EXPECT_EQ(crt.Campo("53"), "REDE X");
-  EXPECT_EQ(crt.Campo("41"), "02");
-  EXPECT_EQ(crt.Campo("59"), "01");
+  EXPECT_EQ(Linha("CRT").Texto(),
+            "CRT amount=12.50 index=01 document=\"\" currency=0 ecf-state=V subtotal=12.5 to-pay=0.00 "
+            "max-change=0.00 discount=1 cashback=1 41=02 53=\"REDE X\" 59=01");
   EXPECT_EQ(Linha("APPROVED").Texto(), "APPROVED nsu=000001 auth=A000001 amount=12.50 acquirer=\"REDE X\"");
   EXPECT_EQ(Linha("PRINT").Texto(), "PRINT nsu=000001 report=linked copies=1");
   EXPECT_EQ(Linha("CONFIRM").Texto(), "CONFIRM nsu=000001");
@@ -115,12 +112,9 @@ TEST_F(TefPagamento, PointOfSaleQuestions_AreAnsweredIntoTheJournal) {
   Iniciar("approve-debit.txt");
   estadoECF = "L";
   ASSERT_TRUE(tef.CRT(kValor, "01", "COO-9", 0));
-  const TTefLinha crt = Linha("CRT");
-  EXPECT_EQ(crt.Campo("ecf-state"), "L");
-  EXPECT_EQ(crt.Campo("subtotal"), "12.5");
-  EXPECT_EQ(crt.Campo("to-pay"), "0.00");
-  EXPECT_EQ(crt.Campo("document"), "COO-9");
-  EXPECT_EQ(crt.Campo("currency"), "0");
+  EXPECT_EQ(Linha("CRT").Texto(),
+            "CRT amount=12.50 index=01 document=COO-9 currency=0 ecf-state=L subtotal=12.5 to-pay=0.00 "
+            "max-change=0.00 discount=1 cashback=1");
   tef.ImprimirTransacoesPendentes();
   EXPECT_EQ(pdv.filter("ABRE-VINCULADO"), QStringList{"ABRE-VINCULADO COO-9 01 12.50"});
 }
@@ -180,7 +174,9 @@ TEST_F(TefPagamento, Copies_FollowNumViasAndTheVoucherSettings) {
     tef.NumVias = c.numVias;
     tef.PayGoWeb.SuportaViasDiferenciadas = c.diferenciadas;
     tef.ImprimirViaClienteReduzida = c.reduzida;
-    if (c.soCliente) ASSERT_TRUE(tef.CRT(kValor, "01"));
+    if (c.soCliente) {
+      ASSERT_TRUE(tef.CRT(kValor, "01"));
+    }
     ASSERT_TRUE(tef.CRT(kValor, "01"));
     impressoes.clear();
     pdv.clear();
