@@ -126,12 +126,12 @@ bool TBRX_Thread::Synchronize(const std::function<void()>& method) {
   if (sleeper_.StopRequested()) return false;
   auto handOver = std::make_shared<THandOver>();
   handOver->method = method;
-  QMetaObject::invokeMethod(app, [handOver] { handOver->Run(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [handOver] { handOver->Run(); }, Qt::QueuedConnection);
 
   std::unique_lock<std::mutex> lock(handOver->mutex);
   // The stop request cannot notify this condition, so the wait looks at it every slice.
-  while (!handOver->done.wait_for(lock, TSleeper::kSlice,
-                                  [&] { return handOver->stage == THandOver::Stage::Done; })) {
+  while (!handOver->done.wait_for(lock, TSleeper::kSlice, [&] { return handOver->stage == THandOver::Stage::Done; })) {
     if (sleeper_.StopRequested()) {
       if (handOver->stage == THandOver::Stage::Queued) handOver->stage = THandOver::Stage::Abandoned;
       return false;

@@ -16,24 +16,9 @@ void TNV31DeviceCashFlowBase::SetValorAPagar(TMoney valor) {
   valorAPagar_ = valor;
 }
 
-TMoney TNV31DeviceCashFlowBase::ValorAPagar() const {
+TMoney TNV31DeviceCashFlowBase::Lido(const TMoney& total) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return valorAPagar_;
-}
-
-TMoney TNV31DeviceCashFlowBase::ValorMoedas() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return valorMoedas_;
-}
-
-TMoney TNV31DeviceCashFlowBase::ValorNotas() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return valorNotas_;
-}
-
-TMoney TNV31DeviceCashFlowBase::ValorEscrow() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return valorEscrow_;
+  return total;
 }
 
 TMoney TNV31DeviceCashFlowBase::ValorRecebido() const {
@@ -45,11 +30,6 @@ TMoney TNV31DeviceCashFlowBase::Troco() const {
   std::lock_guard<std::mutex> lock(mutex_);
   const TMoney recebido = valorMoedas_ + valorNotas_;
   return recebido > valorAPagar_ ? recebido - valorAPagar_ : TMoney();
-}
-
-TMoney TNV31DeviceCashFlowBase::ValorLiberado() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return valorLiberado_;
 }
 
 bool TNV31DeviceCashFlowBase::SessaoAberta() const { return ativo_.load() && !concluido_; }

@@ -37,18 +37,18 @@ class TNV31DeviceCashFlowBase : public TBRX_Thread {
 
   /// Amount due; set before IniciarRecebimento.
   void SetValorAPagar(TMoney valor);
-  TMoney ValorAPagar() const;
-  TMoney ValorMoedas() const;
+  TMoney ValorAPagar() const { return Lido(valorAPagar_); }
+  TMoney ValorMoedas() const { return Lido(valorMoedas_); }
   /// Notes stacked (the note in escrow is not money received yet).
-  TMoney ValorNotas() const;
+  TMoney ValorNotas() const { return Lido(valorNotas_); }
   /// The note held in escrow, not stacked yet.
-  TMoney ValorEscrow() const;
+  TMoney ValorEscrow() const { return Lido(valorEscrow_); }
   /// Coins + stacked notes.
   TMoney ValorRecebido() const;
   /// ValorRecebido - ValorAPagar when above the amount due, otherwise 0.
   TMoney Troco() const;
   /// Coins paid out in this session (change and money given back).
-  TMoney ValorLiberado() const;
+  TMoney ValorLiberado() const { return Lido(valorLiberado_); }
   /// A receiving session is open.
   bool Ativo() const { return ativo_.load(); }
 
@@ -89,6 +89,8 @@ class TNV31DeviceCashFlowBase : public TBRX_Thread {
   virtual void ValorRegistrado(const TCashFlowValor& valor) { (void)valor; }
 
  private:
+  /// One total, read under the lock.
+  TMoney Lido(const TMoney& total) const;
   bool SessaoAberta() const;  // with mutex_ held
 
   mutable std::mutex mutex_;  // guards the totals and the session

@@ -88,18 +88,18 @@ void TNV31DeviceCashFlowMDB2RS232WaferLife::EnviarComando(const QByteArray& byte
   }
 }
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::ResetMoedeiro() { EnviarComando(mdb::ResetMoedeiro()); }
-
-void TNV31DeviceCashFlowMDB2RS232WaferLife::AtivarMoedeiro() {
-  EnviarComando(mdb::TiposMoeda(true));
-  moedeiroAtivo_ = true;
+void TNV31DeviceCashFlowMDB2RS232WaferLife::Chavear(const QByteArray& comando, std::atomic<bool>& ativo, bool ligar) {
+  EnviarComando(comando);
+  ativo = ligar;
   RaiseStatus();
 }
 
+void TNV31DeviceCashFlowMDB2RS232WaferLife::ResetMoedeiro() { EnviarComando(mdb::ResetMoedeiro()); }
+
+void TNV31DeviceCashFlowMDB2RS232WaferLife::AtivarMoedeiro() { Chavear(mdb::TiposMoeda(true), moedeiroAtivo_, true); }
+
 void TNV31DeviceCashFlowMDB2RS232WaferLife::DesativarMoedeiro() {
-  EnviarComando(mdb::TiposMoeda(false));
-  moedeiroAtivo_ = false;
-  RaiseStatus();
+  Chavear(mdb::TiposMoeda(false), moedeiroAtivo_, false);
 }
 
 void TNV31DeviceCashFlowMDB2RS232WaferLife::LiberarMoedas(std::int64_t quantidade) {
@@ -115,17 +115,9 @@ void TNV31DeviceCashFlowMDB2RS232WaferLife::LiberarMoedas(std::int64_t quantidad
 
 void TNV31DeviceCashFlowMDB2RS232WaferLife::ResetNoteiro() { EnviarComando(mdb::ResetNoteiro()); }
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::AtivarNoteiro() {
-  EnviarComando(mdb::TiposNota(true));
-  noteiroAtivo_ = true;
-  RaiseStatus();
-}
+void TNV31DeviceCashFlowMDB2RS232WaferLife::AtivarNoteiro() { Chavear(mdb::TiposNota(true), noteiroAtivo_, true); }
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::DesativarNoteiro() {
-  EnviarComando(mdb::TiposNota(false));
-  noteiroAtivo_ = false;
-  RaiseStatus();
-}
+void TNV31DeviceCashFlowMDB2RS232WaferLife::DesativarNoteiro() { Chavear(mdb::TiposNota(false), noteiroAtivo_, false); }
 
 void TNV31DeviceCashFlowMDB2RS232WaferLife::AceitarNota() { EnviarComando(mdb::Escrow(true)); }
 

@@ -108,6 +108,8 @@ class TNV31DeviceCashFlowMDB2RS232WaferLife : public TNV31DeviceCashFlowBase {
   void AbrirPorta(const QString& porta);
   void TratarLinha(const TReceivedLine& linha);
   void RaiseStatus();
+  /// Sends an acceptor's switch command, notes what was asked and raises OnStatus.
+  void Chavear(const QByteArray& comando, std::atomic<bool>& ativo, bool ligar);
 
   TSerialLine serial_;
   mutable std::mutex portaMutex_;

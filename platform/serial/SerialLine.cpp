@@ -122,8 +122,8 @@ struct TSerialLine::Port {
     if (serial->write(bytes) != bytes.size()) return serial->errorString();
     while (serial->bytesToWrite() > 0) {
       if (!serial->waitForBytesWritten(realMs)) {
-        const QString why = serial->error() == QSerialPort::TimeoutError ? QStringLiteral("tempo esgotado")
-                                                                          : serial->errorString();
+        const QString why =
+            serial->error() == QSerialPort::TimeoutError ? QStringLiteral("tempo esgotado") : serial->errorString();
         serial->clear(QSerialPort::Output);
         return why;
       }

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
-
-#include <QCoreApplication>
-#include <QThread>
 
 #include "framework/BRX_Thread.h"
 #include "platform/Exception.h"

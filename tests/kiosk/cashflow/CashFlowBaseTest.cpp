@@ -179,14 +179,10 @@ TEST_F(CashFlowBaseTest, LiberarValorEmMoedas_CountsWholeCoinsInExactMoney) {
     std::int64_t moedas;
   };
   const Caso casos[] = {
-      {"0.65", "0.05", 13},  // 5.35 - 4.70 in floating point gives 12.99... coins
-      {"0.30", "0.10", 3},   // 5.00 - 4.70 in floating point gives 2.99... coins
-      {"3.00", "0.50", 6},
-      {"0.70", "0.25", 2},  // the remainder below one coin is not paid
-      {"0.04", "0.05", 0},
-      {"0", "0.05", 0},
-      {"-1", "0.05", 0},
-      {"49.50", "0.10", 495},
+      {"0.65", "0.05", 13},                       // 5.35 - 4.70 in floating point gives 12.99... coins
+      {"0.30", "0.10", 3},                        // 5.00 - 4.70 in floating point gives 2.99... coins
+      {"3.00", "0.50", 6},  {"0.70", "0.25", 2},  // the remainder below one coin is not paid
+      {"0.04", "0.05", 0},  {"0", "0.05", 0},    {"-1", "0.05", 0}, {"49.50", "0.10", 495},
   };
   for (const Caso& c : casos) {
     d_.chamadas.clear();

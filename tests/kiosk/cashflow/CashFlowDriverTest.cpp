@@ -208,8 +208,8 @@ TEST_F(CashFlowDriverTest, ReplyLines_RaiseTheirEventOnTheGuiThread) {
       {"08 44 1F", {kMoedeiro, 4, kCaixa, kMoeda, R("1")}},
   };
   // Each of these raises nothing: a coin line follows it, and the next event must be that coin.
-  const char* semEvento[] = {"30 09",   "30 A0 09", "30 85 09",    "30 95 09", "08 51", "08 50 3",
-                             "08 50 03 ", "30 80 9", "30 80 09 00", "30 80",    "ACK"};
+  const char* semEvento[] = {"30 09",     "30 A0 09", "30 85 09",    "30 95 09", "08 51", "08 50 3",
+                             "08 50 03 ", "30 80 9",  "30 80 09 00", "30 80",    "ACK"};
   Ligar();
   for (const Caso& c : comEvento) {
     const std::size_t antes = vistos_.size();
@@ -240,7 +240,10 @@ TEST_F(CashFlowDriverTest, SplitAndGarbageLines_JoinedOrLoggedAndSkipped) {
   sim_.EnviarBytes("0 0");
   Rodar(60ms);
   sim_.EnviarBytes("9\r\n");
-  sim_.EnviarBytes(QByteArray("\x01\xFE" "zz\r\n", 6));
+  sim_.EnviarBytes(
+      QByteArray("\x01\xFE"
+                 "zz\r\n",
+                 6));
   sim_.EnviarLinha(QByteArray(300, '3'));
   sim_.EnviarBytes("08 5");
   sim_.EnviarBytes("2 03\r");
@@ -292,7 +295,7 @@ TEST_F(CashFlowDriverTest, Session_EscrowStackCoinsAndChange) {
   EXPECT_EQ(moedasTroco, 13);
   EXPECT_TRUE(sim_.Aguardar([&] { return sim_.MoedasPagas() == 13; }, 3s));
   EXPECT_EQ(Comandos(6), (std::vector<QByteArray>{H("0CFFFFFFFF"), H("34001F001F"), H("3501"), H("0F020D"),
-                                                   H("0C00000000"), H("3400000000")}));
+                                                  H("0C00000000"), H("3400000000")}));
   // Paying the change neither switched the acceptors on again nor cleared the totals.
   EXPECT_FALSE(sim_.MoedeiroLigado() || sim_.NoteiroLigado());
   EXPECT_EQ(d_->ValorRecebido(), R("5.35"));

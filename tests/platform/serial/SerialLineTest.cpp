@@ -1,11 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <QSet>
 #include <chrono>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/serial/PseudoTerminal.h"

@@ -166,40 +166,10 @@ void TMdbAdapterSim::SetMudo(bool mudo) {
   mudo_ = mudo;
 }
 
-std::vector<QByteArray> TMdbAdapterSim::Comandos() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return comandos_;
-}
-
-QByteArray TMdbAdapterSim::BytesRecebidos() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return recebido_;
-}
-
 void TMdbAdapterSim::LimparComandos() {
   std::lock_guard<std::mutex> lock(mutex_);
   comandos_.clear();
   recebido_.clear();
-}
-
-bool TMdbAdapterSim::MoedeiroLigado() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return moedeiroLigado_;
-}
-
-bool TMdbAdapterSim::NoteiroLigado() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return noteiroLigado_;
-}
-
-std::optional<int> TMdbAdapterSim::NotaEmEscrow() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return escrow_;
-}
-
-std::int64_t TMdbAdapterSim::MoedasPagas() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return moedasPagas_;
 }
 
 bool TMdbAdapterSim::Aguardar(const std::function<bool()>& pronto, ms prazo) const {

@@ -73,17 +73,17 @@ class TMdbAdapterSim {
 
   // ---- What the driver did ----
   /// Commands received, in order.
-  std::vector<QByteArray> Comandos() const;
+  std::vector<QByteArray> Comandos() const { return Lido(comandos_); }
   /// Every byte received, in order.
-  QByteArray BytesRecebidos() const;
+  QByteArray BytesRecebidos() const { return Lido(recebido_); }
   /// Forgets the commands and bytes received so far.
   void LimparComandos();
-  bool MoedeiroLigado() const;
-  bool NoteiroLigado() const;
+  bool MoedeiroLigado() const { return Lido(moedeiroLigado_); }
+  bool NoteiroLigado() const { return Lido(noteiroLigado_); }
   /// Type of the note in escrow.
-  std::optional<int> NotaEmEscrow() const;
+  std::optional<int> NotaEmEscrow() const { return Lido(escrow_); }
   /// Coins paid out so far.
-  std::int64_t MoedasPagas() const;
+  std::int64_t MoedasPagas() const { return Lido(moedasPagas_); }
 
   /// Waits until `pronto` is true (it may call the simulator's methods); false after `prazo`.
   bool Aguardar(const std::function<bool()>& pronto, ms prazo) const;
@@ -96,6 +96,12 @@ class TMdbAdapterSim {
   std::function<void(const QByteArray& linha)> OnLinha;
 
  private:
+  /// A copy of a member, taken under the lock.
+  template <class T>
+  T Lido(const T& valor) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return valor;
+  }
   void Loop();
   void PlugarLocked();
   void ExecutarLocked(const QByteArray& comando);
