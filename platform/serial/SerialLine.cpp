@@ -1,5 +1,6 @@
 #include "platform/serial/SerialLine.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QSerialPort>
@@ -143,7 +144,13 @@ struct TSerialLine::Port {
   QString error;
 };
 
-TSerialLine::TSerialLine(TSleeper& sleeper) : sleeper_(sleeper), port_(std::make_unique<Port>()) {}
+TSerialLine::TSerialLine(TSleeper& sleeper) : sleeper_(sleeper) {
+  // The port's thread runs an event loop, which Qt gives only to a program with an application object.
+  if (QCoreApplication::instance() == nullptr) {
+    throw ESerialError(QStringLiteral("Porta serial sem o objeto de aplicação do Qt"));
+  }
+  port_ = std::make_unique<Port>();
+}
 
 TSerialLine::~TSerialLine() = default;
 

@@ -35,7 +35,8 @@ struct TSerialSettings {
 /// before anything else touches the port. A device that vanishes (a USB adapter pulled out) closes
 /// the port; the owner opens it again.
 ///
-/// Needs a Qt application object (the port's thread runs an event loop).
+/// Needs a Qt application object (the port's thread runs an event loop); without one the
+/// constructor raises ESerialError.
 class TSerialLine {
  public:
   /// How long a write may take before it fails.

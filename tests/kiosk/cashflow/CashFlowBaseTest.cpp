@@ -39,6 +39,9 @@ class CashFlowBaseTest : public testing::Test {
     TClock::SetScale(0.01);
     d_.OnPagamentoConcluido = [this] { ++concluidos_; };
   }
+  void TearDown() override { TClock::SetScale(escalaAnterior_); }
+
+  const double escalaAnterior_ = TClock::Scale();
 
   DispositivoGravado d_;
   int concluidos_ = 0;

@@ -52,6 +52,7 @@ class CashFlowDriverTest : public testing::Test {
   void TearDown() override {
     d_.reset();
     sim_.Stop();
+    TClock::SetScale(escalaAnterior_);
   }
 
   std::unique_ptr<Driver> NovoDriver(const QString& porta) {
@@ -111,6 +112,7 @@ class CashFlowDriverTest : public testing::Test {
     return sim_.Comandos();
   }
 
+  const double escalaAnterior_ = TClock::Scale();
   TMdbAdapterSim::Config simConfig_;
   TMdbAdapterSim sim_;
   std::unique_ptr<Driver> d_;
@@ -435,6 +437,13 @@ TEST_F(CashFlowDriverTest, EmptyPort_EachCycleFailsWithItsMessageAtTheCyclePace)
   EXPECT_LT(log_.count(mensagem), 60);
   d_->SetPorta(sim_.Porta());
   ASSERT_TRUE(Ate([&] { return !aberturas_.empty(); }));
+}
+
+TEST_F(CashFlowDriverTest, ProcessarResposta_ValidatorIdle_MarksTheLineConnectedAndRaisesNothing) {
+  ASSERT_FALSE(d_->Conectado());
+  d_->ProcessarResposta("30 09");
+  EXPECT_TRUE(d_->Conectado());
+  EXPECT_TRUE(vistos_.empty());
 }
 
 TEST_F(CashFlowDriverTest, Log_SwitchAndBound) {

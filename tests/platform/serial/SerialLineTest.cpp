@@ -18,7 +18,11 @@ using Clock = std::chrono::steady_clock;
 /// A serial line on the slave end of a pseudo-terminal whose master plays the device.
 class SerialLineTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(line_.Open(device_.SlavePath())) << line_.ErrorString().toStdString(); }
+  void SetUp() override {
+    TClock::SetScale(1.0);  // the waits below are measured in real time
+    ASSERT_TRUE(line_.Open(device_.SlavePath())) << line_.ErrorString().toStdString();
+  }
+  void TearDown() override { TClock::SetScale(escalaAnterior_); }
 
   /// Everything the program wrote, read until `count` bytes came or 2 s passed.
   QByteArray ReceivedByDevice(qsizetype count) {
@@ -28,6 +32,7 @@ class SerialLineTest : public testing::Test {
     return got;
   }
 
+  const double escalaAnterior_ = TClock::Scale();
   TSleeper sleeper_;
   TPseudoTerminal device_;
   TSerialLine line_{sleeper_};
