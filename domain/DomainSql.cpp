@@ -29,12 +29,11 @@ void SetKeyField(TField& field, const QString& key) {
 QString InserirLinha(const QString& sql, const QString& gerador, TSQLTransaction* tr,
                      const std::function<void(TSQLQuery&)>& preencher) {
   TVekDBConnection& conexao = MainConnection();
-  auto q = conexao.NewQuery(sql);
+  auto q = conexao.NewQuery(sql, tr);
   q->Options = TSQLQueryOption::sqoAutoApplyUpdates;
-  if (tr != nullptr) q->SetTransaction(tr);
   q->Open();
   q->Append();
-  q->FieldByName("ID").SetAsString(conexao.GetSequence(gerador));
+  q->FieldByName("ID").SetAsString(conexao.GetSequence(gerador, tr));
   preencher(*q);
   q->FieldByName("GEN_SITUACAO_ID").SetAsInteger(1);
   q->Post();
@@ -44,8 +43,8 @@ QString InserirLinha(const QString& sql, const QString& gerador, TSQLTransaction
   return novoID;
 }
 
-std::unique_ptr<TSQLQuery> AbrirPorChave(const QString& sql, const QString& chave) {
-  auto q = MainConnection().NewQuery(sql);
+std::unique_ptr<TSQLQuery> AbrirPorChave(const QString& sql, const QString& chave, TSQLTransaction* tr) {
+  auto q = MainConnection().NewQuery(sql, tr);
   BindKey(q->ParamByName("cod"), chave);
   q->Open();
   return q;

@@ -29,6 +29,6 @@ void SetKeyField(TField& field, const QString& key);
 QString InserirLinha(const QString& sql, const QString& gerador, TSQLTransaction* tr,
                      const std::function<void(TSQLQuery&)>& preencher);
 
-/// Opens `sql` on the main connection, in a transaction of its own, with its one parameter `:COD`
-/// bound to the key (as BindKey binds it): the load of a record by its ID.
-std::unique_ptr<TSQLQuery> AbrirPorChave(const QString& sql, const QString& chave);
+/// Opens `sql` on the main connection, in the given transaction or in one of its own, with its one
+/// parameter `:COD` bound to the key (as BindKey binds it): the load of a record by its ID.
+std::unique_ptr<TSQLQuery> AbrirPorChave(const QString& sql, const QString& chave, TSQLTransaction* tr = nullptr);

@@ -42,22 +42,27 @@ TZVRAcesso::TZVRAcesso() = default;
 TZVRAcesso::~TZVRAcesso() = default;
 
 std::unique_ptr<TZVRAcesso> TZVRAcesso::Carregar(const QString& ID) {
-  auto acesso = std::make_unique<TZVRAcesso>();
   auto q = AbrirPorChave("select * from vuvav_movto sm where sm.ID = :cod", ID);
-  if (q->IsEmpty()) return acesso;
-  acesso->ID = q->FieldByName("ID").AsString();
-  acesso->Placa = q->FieldByName("DE_PLACA").AsString();
-  acesso->NumTicket = q->FieldByName("NU_SMARTCARD").AsString();
-  acesso->NumTicketExibicao = q->FieldByName("NU_SMARTCARD").AsString();
-  acesso->DhEntrada = q->FieldByName("DH_ENTRADA").AsDateTime();
-  acesso->SetDhSaida(q->FieldByName("DH_SAIDA").AsDateTime());
-  acesso->SetDhLiberado(q->FieldByName("DH_LIBERADO").AsDateTime());
-  acesso->SetTabelaPrecoID(q->FieldByName("VUVAV_TABELAPRECO_ID").AsLargeInt());
-  acesso->FinMovtoID = q->FieldByName("FIN_MOVTO_ID").AsString();
+  if (q->IsEmpty()) return std::make_unique<TZVRAcesso>();
+  auto acesso = DaLinha(*q);
   const QString horarioID = q->FieldByName("VUVAV_TABPRECOHORARIO_ID").AsString();
   if (!horarioID.isEmpty()) acesso->tabPrecoHorario_ = TZVRTabPrecoHorario::Carregar(horarioID);
   const QString operadorID = q->FieldByName("FIN_CAIXAOPERADOR_ID").AsString();
   if (!operadorID.isEmpty()) acesso->caixaOperador_ = TZVRFinCaixaOperador::Carregar(operadorID);
+  return acesso;
+}
+
+std::unique_ptr<TZVRAcesso> TZVRAcesso::DaLinha(TSQLQuery& q) {
+  auto acesso = std::make_unique<TZVRAcesso>();
+  acesso->ID = q.FieldByName("ID").AsString();
+  acesso->Placa = q.FieldByName("DE_PLACA").AsString();
+  acesso->NumTicket = q.FieldByName("NU_SMARTCARD").AsString();
+  acesso->NumTicketExibicao = q.FieldByName("NU_SMARTCARD").AsString();
+  acesso->DhEntrada = q.FieldByName("DH_ENTRADA").AsDateTime();
+  acesso->SetDhSaida(q.FieldByName("DH_SAIDA").AsDateTime());
+  acesso->SetDhLiberado(q.FieldByName("DH_LIBERADO").AsDateTime());
+  acesso->SetTabelaPrecoID(q.FieldByName("VUVAV_TABELAPRECO_ID").AsLargeInt());
+  acesso->FinMovtoID = q.FieldByName("FIN_MOVTO_ID").AsString();
   return acesso;
 }
 

@@ -8,6 +8,8 @@
 #include "domain/ZVRTabPreco.h"
 #include "platform/DateTime.h"
 
+class TSQLQuery;
+
 /// The calendar parts of a moment of a parking movement.
 struct TZVRPartesData {
   quint16 Ano = 0;
@@ -38,6 +40,9 @@ class TZVRAcesso {
 
   /// The movement with that ID; an empty movement (empty ID) when no row has it.
   static std::unique_ptr<TZVRAcesso> Carregar(const QString& ID);
+  /// The movement of the current row of an open "select *" of VUVAV_MOVTO, as Carregar fills it
+  /// but without its final band and operator register records (no further query).
+  static std::unique_ptr<TZVRAcesso> DaLinha(TSQLQuery& linha);
   /// Finds the newest open movement (no exit, status 1) of a ticket number; leaves ID as it was when
   /// there is none.
   static bool GetIDTicketAberto(const QString& numeroTicket, QString& ID);

@@ -34,7 +34,11 @@ class TZVRReservaTicket {
 };
 
 /// Class functions for smartcards, credentialed customers and the movements the server's devices
-/// look up, release and close. No instances, no state; every statement runs on the main connection.
+/// look up, release and close. No instances, no state; every statement is made on the main connection.
+///
+/// A lookup given a transaction runs in it: a gate decision makes all its lookups in the transaction
+/// that records its passage, and they see what that transaction wrote. Without one, each lookup runs
+/// in a transaction of its own and sees only committed rows.
 class TZVRFuncoesAcesso {
  public:
   TZVRFuncoesAcesso() = delete;
@@ -46,25 +50,25 @@ class TZVRFuncoesAcesso {
   // ---- smartcards and credentials
 
   /// True when the number is a registered card in situation 1. A database failure is logged and raised.
-  static bool SmartcardAtivo(const QString& numero);
+  static bool SmartcardAtivo(const QString& numero, TSQLTransaction* transacao = nullptr);
   /// ID of the card with that number, active or not; -1 when there is none or on failure (logged).
-  static qint64 GetSmartcardID(const QString& numero);
+  static qint64 GetSmartcardID(const QString& numero, TSQLTransaction* transacao = nullptr);
   /// True when the card has an active binding to a credentialed customer; False on failure (logged).
-  static bool TemCredencialAtiva(qint64 smartcardID);
+  static bool TemCredencialAtiva(qint64 smartcardID, TSQLTransaction* transacao = nullptr);
   /// Validates the card's newest active credential (active customer, person row, active contract).
   /// Sets `mensagem` to "CRED NAO LOCALIZADO" when there is none and to "VALIDADE VENCIDA" when a
   /// validity-date credential (kind 3) is past its DT_VALIDADE day; otherwise leaves it. False on
   /// failure (logged, `mensagem` unchanged).
-  static bool ValidarCredencial(qint64 smartcardID, QString& mensagem);
+  static bool ValidarCredencial(qint64 smartcardID, QString& mensagem, TSQLTransaction* transacao = nullptr);
   /// Situation of the card's first binding in any situation, as text ("1" active); empty when none
   /// or on failure (logged).
-  static QString GetSituacaoCredSmartcard(qint64 smartcardID);
+  static QString GetSituacaoCredSmartcard(qint64 smartcardID, TSQLTransaction* transacao = nullptr);
   /// The credentialed customer of the card's active binding, as text; empty when none or on failure (logged).
-  static QString GetCredenciadoID(qint64 smartcardID);
+  static QString GetCredenciadoID(qint64 smartcardID, TSQLTransaction* transacao = nullptr);
   /// Credential kind (ACS_FCA_ID); 1 when the customer has no row or the ID is empty. Failures reach the caller.
-  static qint32 GetFCA(const QString& credenciadoID);
+  static qint32 GetFCA(const QString& credenciadoID, TSQLTransaction* transacao = nullptr);
   /// Access balance (VL_SALDOACESSOS); 0 when the customer has no row or the ID is empty. Failures reach the caller.
-  static qint32 GetSaldoAcessos(const QString& credenciadoID);
+  static qint32 GetSaldoAcessos(const QString& credenciadoID, TSQLTransaction* transacao = nullptr);
   /// Debit of an access-balance credential at entry. The balance is kept as registered: no
   /// operation of the system changes it, so this writes nothing.
   static void BaixarSaldoAcesso(TSQLTransaction* transacao, const QString& credenciadoID, qint32 quantidade);
@@ -79,14 +83,14 @@ class TZVRFuncoesAcesso {
   // ---- movements
 
   /// True when a movement of the number has no exit time; False on failure (logged).
-  static bool TemMovtoAberto(const QString& numero);
+  static bool TemMovtoAberto(const QString& numero, TSQLTransaction* transacao = nullptr);
   /// Releases the newest open movement of the number for `minutos` from the server's time
   /// (DH_LIBERADO, tolerance flag off). Without a transaction it commits its own; with one it writes
   /// in it and leaves the commit to the caller. False when there is no open movement or on failure.
   static bool LiberarSaida(TSQLTransaction* transacao, const QString& numero, qint32 minutos);
   /// An opened query (ID, DH_SAIDA, DH_ENTRADA, DH_LIBERADO) with the oldest movement of the number
   /// that has a release time and no exit time, or no row. Failures reach the caller.
-  static std::unique_ptr<TSQLQuery> GetMovtoLiberado(qint64 numero);
+  static std::unique_ptr<TSQLQuery> GetMovtoLiberado(qint64 numero, TSQLTransaction* transacao = nullptr);
   /// Sets `numero` to a new ticket number (the server's time as "yymmddhhnnss") that no movement
   /// carries and no other caller of this process holds, waiting for the server's next second while
   /// the current one is taken. The number stays held until the returned reservation is released:
@@ -95,9 +99,9 @@ class TZVRFuncoesAcesso {
   /// Gives a number handed out by GerarNumeroTicket back (what TZVRReservaTicket::Liberar does).
   static void LiberarNumeroTicket(const QString& numero);
   /// Records the exit of the newest open movement of the number in the caller's transaction (server
-  /// time, status 4, user 1; the agreement share and receivable of an agreement credential). Nothing
-  /// when there is no open movement. A failure raises "RegistraSaidaVuvavMovto\r" + its message and
-  /// leaves the rollback to the caller.
+  /// time, status 4, user 1; the agreement share and receivable of an agreement credential), where it
+  /// also reads the contract's credential. Nothing when there is no open movement. A failure raises
+  /// "RegistraSaidaVuvavMovto\r" + its message and leaves the rollback to the caller.
   static void RegistraSaidaVuvavMovto(TSQLTransaction* transacao, const QString& numero);
 
  private:

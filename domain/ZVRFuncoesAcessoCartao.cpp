@@ -39,16 +39,17 @@ constexpr qint32 kFcaValidade = 3;
 TVekDBConnection& Conexao() { return *App()->Conexao; }
 
 /// A query of one card number: opened with the number cleaned and bound.
-std::unique_ptr<TSQLQuery> AbrirPorNumero(const QString& sql, const QString& numero) {
-  auto query = Conexao().NewQuery(sql);
+std::unique_ptr<TSQLQuery> AbrirPorNumero(const QString& sql, const QString& numero, TSQLTransaction* transacao) {
+  auto query = Conexao().NewQuery(sql, transacao);
   query->ParamByName("NU_SMARTCARD").SetAsString(TZVRFuncoesAcesso::LimparNumero(numero));
   query->Open();
   return query;
 }
 
 /// A query of one card ID, opened.
-std::unique_ptr<TSQLQuery> AbrirPorSmartcard(const QString& sql, const QString& param, qint64 smartcardID) {
-  auto query = Conexao().NewQuery(sql);
+std::unique_ptr<TSQLQuery> AbrirPorSmartcard(const QString& sql, const QString& param, qint64 smartcardID,
+                                             TSQLTransaction* transacao) {
+  auto query = Conexao().NewQuery(sql, transacao);
   query->ParamByName(param).SetAsInteger(smartcardID);
   query->Open();
   return query;
@@ -56,13 +57,14 @@ std::unique_ptr<TSQLQuery> AbrirPorSmartcard(const QString& sql, const QString& 
 
 /// The credentialed customer's row read by ID; no query (nullptr) when the ID is empty, since no
 /// customer has that ID.
-std::unique_ptr<TSQLQuery> AbrirCredenciado(const QString& sql, const QString& credenciadoID) {
+std::unique_ptr<TSQLQuery> AbrirCredenciado(const QString& sql, const QString& credenciadoID,
+                                            TSQLTransaction* transacao) {
   const QString id = credenciadoID.trimmed();
   if (id.isEmpty()) return nullptr;
   bool ok = false;
   const qint64 valor = id.toLongLong(&ok);
   if (!ok) throw EDatabaseError("ID de credenciado invalido: \"" + credenciadoID + "\"");
-  auto query = Conexao().NewQuery(sql);
+  auto query = Conexao().NewQuery(sql, transacao);
   query->ParamByName("ID").SetAsInteger(valor);
   query->Open();
   return query;
@@ -80,9 +82,9 @@ QString TZVRFuncoesAcesso::LimparNumero(const QString& numero) {
 
 void TZVRFuncoesAcesso::Logar(const QString& mensagem) { App()->GravarLog(mensagem); }
 
-bool TZVRFuncoesAcesso::SmartcardAtivo(const QString& numero) {
+bool TZVRFuncoesAcesso::SmartcardAtivo(const QString& numero, TSQLTransaction* transacao) {
   try {
-    return !AbrirPorNumero(kSqlSmartcardAtivo, numero)->IsEmpty();
+    return !AbrirPorNumero(kSqlSmartcardAtivo, numero, transacao)->IsEmpty();
   } catch (const std::exception& e) {
     const QString mensagem = ExceptionMessage(e);
     Logar(mensagem);
@@ -90,9 +92,9 @@ bool TZVRFuncoesAcesso::SmartcardAtivo(const QString& numero) {
   }
 }
 
-qint64 TZVRFuncoesAcesso::GetSmartcardID(const QString& numero) {
+qint64 TZVRFuncoesAcesso::GetSmartcardID(const QString& numero, TSQLTransaction* transacao) {
   try {
-    auto query = AbrirPorNumero(kSqlSmartcardID, numero);
+    auto query = AbrirPorNumero(kSqlSmartcardID, numero, transacao);
     return query->IsEmpty() ? -1 : query->FieldByName("id").AsLargeInt();
   } catch (const std::exception& e) {
     Logar(ExceptionMessage(e));
@@ -100,25 +102,25 @@ qint64 TZVRFuncoesAcesso::GetSmartcardID(const QString& numero) {
   }
 }
 
-bool TZVRFuncoesAcesso::TemCredencialAtiva(qint64 smartcardID) {
+bool TZVRFuncoesAcesso::TemCredencialAtiva(qint64 smartcardID, TSQLTransaction* transacao) {
   try {
-    return !AbrirPorSmartcard(kSqlCredencialAtiva, "ACS_SMARTCARD_ID", smartcardID)->IsEmpty();
+    return !AbrirPorSmartcard(kSqlCredencialAtiva, "ACS_SMARTCARD_ID", smartcardID, transacao)->IsEmpty();
   } catch (const std::exception& e) {
     Logar(ExceptionMessage(e));
     return false;
   }
 }
 
-bool TZVRFuncoesAcesso::ValidarCredencial(qint64 smartcardID, QString& mensagem) {
+bool TZVRFuncoesAcesso::ValidarCredencial(qint64 smartcardID, QString& mensagem, TSQLTransaction* transacao) {
   try {
-    auto query = AbrirPorSmartcard(kSqlCredencial, "cod", smartcardID);
+    auto query = AbrirPorSmartcard(kSqlCredencial, "cod", smartcardID, transacao);
     if (query->IsEmpty()) {
       mensagem = "CRED NAO LOCALIZADO";
       return false;
     }
     if (query->FieldByName("ACS_FCA_ID").AsInteger() == kFcaValidade) {
       // The credential holds through the whole of its last day.
-      const TDateTime hoje = Conexao().GetServerDateTime().DateOnly();
+      const TDateTime hoje = Conexao().GetServerDateTime(transacao).DateOnly();
       if (hoje > query->FieldByName("DT_VALIDADE").AsDateTime().DateOnly()) {
         mensagem = "VALIDADE VENCIDA";
         return false;
@@ -131,9 +133,9 @@ bool TZVRFuncoesAcesso::ValidarCredencial(qint64 smartcardID, QString& mensagem)
   }
 }
 
-QString TZVRFuncoesAcesso::GetSituacaoCredSmartcard(qint64 smartcardID) {
+QString TZVRFuncoesAcesso::GetSituacaoCredSmartcard(qint64 smartcardID, TSQLTransaction* transacao) {
   try {
-    auto query = AbrirPorSmartcard(kSqlSituacaoCred, "ACS_SMARTCARD_ID", smartcardID);
+    auto query = AbrirPorSmartcard(kSqlSituacaoCred, "ACS_SMARTCARD_ID", smartcardID, transacao);
     return query->IsEmpty() ? QString() : query->FieldByName("GEN_SITUACAO_ID").AsString();
   } catch (const std::exception& e) {
     Logar(ExceptionMessage(e));
@@ -141,9 +143,9 @@ QString TZVRFuncoesAcesso::GetSituacaoCredSmartcard(qint64 smartcardID) {
   }
 }
 
-QString TZVRFuncoesAcesso::GetCredenciadoID(qint64 smartcardID) {
+QString TZVRFuncoesAcesso::GetCredenciadoID(qint64 smartcardID, TSQLTransaction* transacao) {
   try {
-    auto query = AbrirPorSmartcard(kSqlCredenciadoID, "ACS_SMARTCARD_ID", smartcardID);
+    auto query = AbrirPorSmartcard(kSqlCredenciadoID, "ACS_SMARTCARD_ID", smartcardID, transacao);
     return query->IsEmpty() ? QString() : query->FieldByName("ACS_CREDENCIADO_ID").AsString();
   } catch (const std::exception& e) {
     Logar(ExceptionMessage(e));
@@ -151,14 +153,14 @@ QString TZVRFuncoesAcesso::GetCredenciadoID(qint64 smartcardID) {
   }
 }
 
-qint32 TZVRFuncoesAcesso::GetFCA(const QString& credenciadoID) {
-  auto query = AbrirCredenciado(kSqlFCA, credenciadoID);
+qint32 TZVRFuncoesAcesso::GetFCA(const QString& credenciadoID, TSQLTransaction* transacao) {
+  auto query = AbrirCredenciado(kSqlFCA, credenciadoID, transacao);
   if (!query || query->IsEmpty()) return 1;
   return query->FieldByName("ACS_FCA_ID").AsInteger();
 }
 
-qint32 TZVRFuncoesAcesso::GetSaldoAcessos(const QString& credenciadoID) {
-  auto query = AbrirCredenciado(kSqlSaldoAcessos, credenciadoID);
+qint32 TZVRFuncoesAcesso::GetSaldoAcessos(const QString& credenciadoID, TSQLTransaction* transacao) {
+  auto query = AbrirCredenciado(kSqlSaldoAcessos, credenciadoID, transacao);
   if (!query || query->IsEmpty()) return 0;
   return query->FieldByName("VL_SALDOACESSOS").AsInteger();
 }

@@ -89,9 +89,9 @@ void TZVRReservaTicket::Liberar() {
 
 // ---------------------------------------------------------------- TZVRFuncoesAcesso
 
-bool TZVRFuncoesAcesso::TemMovtoAberto(const QString& numero) {
+bool TZVRFuncoesAcesso::TemMovtoAberto(const QString& numero, TSQLTransaction* transacao) {
   try {
-    auto query = Conexao().NewQuery(kSqlMovtoAberto);
+    auto query = Conexao().NewQuery(kSqlMovtoAberto, transacao);
     query->ParamByName("NU_SMARTCARD").SetAsString(LimparNumero(numero));
     query->Open();
     return !query->IsEmpty();
@@ -112,7 +112,7 @@ bool TZVRFuncoesAcesso::LiberarSaida(TSQLTransaction* transacao, const QString& 
     if (query->IsEmpty()) return false;
     query->Edit();
     query->FieldByName("FL_TOLERANCIA").SetAsBoolean(false);
-    query->FieldByName("DH_LIBERADO").SetAsDateTime(Conexao().GetServerDateTime().AddMinutes(minutos));
+    query->FieldByName("DH_LIBERADO").SetAsDateTime(Conexao().GetServerDateTime(transacao).AddMinutes(minutos));
     query->Post();
     if (transacao == nullptr) query->Transaction()->Commit();
     return true;
@@ -127,7 +127,7 @@ bool TZVRFuncoesAcesso::LiberarSaida(TSQLTransaction* transacao, const QString& 
   }
 }
 
-std::unique_ptr<TSQLQuery> TZVRFuncoesAcesso::GetMovtoLiberado(qint64 numero) {
+std::unique_ptr<TSQLQuery> TZVRFuncoesAcesso::GetMovtoLiberado(qint64 numero, TSQLTransaction* transacao) {
   const QString sql = TSelectBuilder(App()->DialetoSQL)
                           .Select({"sm.ID", "sm.DH_SAIDA", "sm.DH_ENTRADA", "sm.DH_LIBERADO"})
                           .First(1)
@@ -138,7 +138,7 @@ std::unique_ptr<TSQLQuery> TZVRFuncoesAcesso::GetMovtoLiberado(qint64 numero) {
                           .Where("sm.DH_SAIDA is null")
                           .OrderBy("DH_ENTRADA")
                           .AsString();
-  auto query = Conexao().NewQuery(sql);
+  auto query = Conexao().NewQuery(sql, transacao);
   query->ParamByName("NU_SMARTCARD").SetAsInteger(numero);
   query->Open();
   return query;
@@ -171,19 +171,19 @@ void TZVRFuncoesAcesso::RegistraSaidaVuvavMovto(TSQLTransaction* transacao, cons
     TVekDBConnection& conexao = Conexao();
     auto query = conexao.NewQuery(kSqlSaida, transacao);
     query->Options = {};
-    // Reads the contract's credential in a transaction of its own.
-    auto credenciado = conexao.NewQuery(kSqlCredenciadoContrato);
     query->ParamByName("NU_SMARTCARD").SetAsString(LimparNumero(numero));
     query->Open();
     if (query->IsEmpty()) return;
 
-    auto movto = TZVRAcesso::Carregar(query->FieldByName("ID").AsString());
+    // The movement as the row just read holds it: its exit time and values are all the exit uses.
+    auto movto = TZVRAcesso::DaLinha(*query);
     query->Edit();
-    movto->SetDhSaida(conexao.GetServerDateTime());
+    movto->SetDhSaida(conexao.GetServerDateTime(transacao));
 
     const QString contrato = query->FieldByName("FAT_CONTRATO_ID").AsString();
     bool convenio = false;
     if (!contrato.isEmpty()) {
+      auto credenciado = conexao.NewQuery(kSqlCredenciadoContrato, transacao);
       BindKey(credenciado->ParamByName("COD"), contrato);
       credenciado->Open();
       convenio = !credenciado->IsEmpty() && credenciado->FieldByName("ACS_FCA_ID").AsInteger() == kFcaConvenio;

@@ -24,13 +24,16 @@ class TZVRFuncoesCaixa {
   /// the agreement share, the tolerance flag of the band reached, the final band and the release
   /// deadline. A table without active bands leaves the movement unchanged. Throws Exception when the
   /// movement has no price table, or when the active bands add up to no minutes for a stay of some.
-  static void CalcularValor(TZVRAcesso& Acesso, qint32 MinutosExtras);
+  /// The bands, with the final band among them, are read in one query: in `Tr` when given, otherwise
+  /// in a transaction of its own.
+  static void CalcularValor(TZVRAcesso& Acesso, qint32 MinutosExtras, TSQLTransaction* Tr = nullptr);
 
   /// Records an entry: a new open VUVAV_MOVTO row in the caller's transaction (started when it is
   /// not active, never committed or rolled back here) with the price table of the entry kind (1, 2
   /// or 3) or of lost tickets, the tolerance deadline and, for a credentialed card, its credential
-  /// and contract. A lost ticket gets the number "88" + the new ID padded to 10 digits. `NovoID` is
-  /// set only on success; a failure raises "addEntradaVuvavMovto\r" + its message.
+  /// and contract; its lookups (settings, credential, tolerance band) run in the same transaction. A
+  /// lost ticket gets the number "88" + the new ID padded to 10 digits. `NovoID` is set only on
+  /// success; a failure raises "addEntradaVuvavMovto\r" + its message.
   static void addEntradaVuvavMovto(TSQLTransaction* Tr, QString& NovoID, const QString& NumTicket,
                                    const TDateTime& DhEntrada, const QByteArray* Imagem, qint32 TipoEntrada,
                                    bool TicketPerdido);

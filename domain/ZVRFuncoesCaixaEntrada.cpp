@@ -49,11 +49,11 @@ void TZVRFuncoesCaixa::addEntradaVuvavMovto(TSQLTransaction* Tr, QString& NovoID
     TVekDBConnection& conexao = MainConnection();
     TZVRParametroGlobal& parametros = *App()->ParametroGlobal;
 
-    const QString id = conexao.GetSequence("GEN_VUVAV_MOVTO_ID");
+    const QString id = conexao.GetSequence("GEN_VUVAV_MOVTO_ID", Tr);
     const QString ticket = TicketPerdido ? NumeroTicketPerdido(id) : TZVRFuncoesAcesso::LimparNumero(NumTicket);
 
-    // Read in a transaction of its own: the credential does not depend on what the caller wrote.
-    auto credencial = conexao.NewQuery(kSqlCredencialEntrada);
+    // Every lookup of the entry runs in the caller's transaction, with the entry it records.
+    auto credencial = conexao.NewQuery(kSqlCredencialEntrada, Tr);
     credencial->ParamByName("NU_SMARTCARD").SetAsString(ticket);
     credencial->Open();
 
@@ -73,34 +73,35 @@ void TZVRFuncoesCaixa::addEntradaVuvavMovto(TSQLTransaction* Tr, QString& NovoID
     TField& tabela = movto->FieldByName("VUVAV_TABELAPRECO_ID");
     switch (TipoEntrada) {
       case 1:
-        tabela.SetAsInteger(parametros.GetParam33D277C0());
+        tabela.SetAsInteger(parametros.GetParam33D277C0(Tr));
         break;
       case 2:
-        tabela.SetAsInteger(parametros.GetParam43C0D69E());
+        tabela.SetAsInteger(parametros.GetParam43C0D69E(Tr));
         break;
       case 3:
-        tabela.SetAsInteger(parametros.GetParam43C1F6B5());
+        tabela.SetAsInteger(parametros.GetParam43C1F6B5(Tr));
         break;
       default:
         break;  // no table for other kinds; callers pass 1, 2 or 3
     }
-    if (TicketPerdido) tabela.SetAsInteger(parametros.GetCodCartaoPerdido());
+    if (TicketPerdido) tabela.SetAsInteger(parametros.GetCodCartaoPerdido(Tr));
 
     movto->FieldByName("DH_LIBERADO").SetAsDateTime(DhEntrada);
     {
-      auto tolerancia = conexao.NewQuery(kSqlTolerancia);
+      auto tolerancia = conexao.NewQuery(kSqlTolerancia, Tr);
       BindKey(tolerancia->ParamByName("cod"), tabela.AsString());
       tolerancia->Open();
       if (!tolerancia->IsEmpty()) {
         // The free time runs from the moment of recording, its length the band's end as a duration.
         const TDateTime fim = tolerancia->FieldByName("HR_FIM").AsDateTime();
-        movto->FieldByName("DH_LIBERADO").SetAsDateTime(TDateTime(conexao.GetServerDateTime().Value() + fim.Value()));
+        movto->FieldByName("DH_LIBERADO")
+            .SetAsDateTime(TDateTime(conexao.GetServerDateTime(Tr).Value() + fim.Value()));
         movto->FieldByName("FL_TOLERANCIA").SetAsBoolean(true);
       }
     }
 
     if (!credencial->IsEmpty()) {
-      tabela.SetAsInteger(parametros.GetParam43C0D69E());
+      tabela.SetAsInteger(parametros.GetParam43C0D69E(Tr));
       TField& tabelaContrato = credencial->FieldByName("VUVAV_TABELAPRECO_ID");
       if (credencial->FieldByName("ACS_FCA_ID").AsInteger() == kFcaConvenio && !tabelaContrato.IsNull())
         SetKeyField(tabela, tabelaContrato.AsString());
@@ -109,7 +110,7 @@ void TZVRFuncoesCaixa::addEntradaVuvavMovto(TSQLTransaction* Tr, QString& NovoID
       if (!credencial->FieldByName("FAT_CONTRATO_ID").IsNull())
         SetKeyField(movto->FieldByName("FAT_CONTRATO_ID"), credencial->FieldByName("FAT_CONTRATO_ID").AsString());
       const QString credenciadoID = credencial->FieldByName("ACS_CREDENCIADO_ID").AsString();
-      if (TZVRFuncoesAcesso::GetFCA(credenciadoID) == kFcaSaldo)
+      if (TZVRFuncoesAcesso::GetFCA(credenciadoID, Tr) == kFcaSaldo)
         TZVRFuncoesAcesso::BaixarSaldoAcesso(Tr, credenciadoID, 1);
     }
 
@@ -131,7 +132,7 @@ void TZVRFuncoesCaixa::InserirConvenioReceber(TSQLTransaction* Tr, const QString
   query->Options = TSQLQueryOption::sqoAutoApplyUpdates;
   query->Open();
   query->Append();
-  SetKeyField(query->FieldByName("ID"), conexao.GetSequence("GEN_VUVAV_CONVRECEBER_ID"));
+  SetKeyField(query->FieldByName("ID"), conexao.GetSequence("GEN_VUVAV_CONVRECEBER_ID", Tr));
   SetKeyField(query->FieldByName("VUVAV_MOVTO_ID"), MovtoID);
   query->FieldByName("VL_RECEBER").SetAsMoney(Valor);
   query->FieldByName("DH_LANC").SetAsDateTime(DhLanc);

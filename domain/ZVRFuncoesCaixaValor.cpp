@@ -7,7 +7,7 @@
 #include "framework/VekDBConnection.h"
 #include "platform/Exception.h"
 
-std::vector<FeeBand> LoadActiveFeeBands(const QString& priceTableId) {
+TFeeBandsDb LoadActiveFeeBands(const QString& priceTableId, TSQLTransaction* transaction) {
   // Bands that start together are walked in ID order, so the walk never depends on the database's
   // choice among equal start times.
   auto q = AbrirPorChave(
@@ -15,31 +15,33 @@ std::vector<FeeBand> LoadActiveFeeBands(const QString& priceTableId) {
       "                            inner join VUVAV_TABELAPRECO b on b.ID = a.VUVAV_TABELAPRECO_ID  where "
       "a.VUVAV_TABELAPRECO_ID = :cod                                and a.GEN_SITUACAO_ID = 1                   "
       "                    ORDER BY a.hr_inicio, a.ID                                         ",
-      priceTableId);
-  std::vector<FeeBand> bands;
-  bands.reserve(q->RecordCount());
+      priceTableId, transaction);
+  TFeeBandsDb lidas;
+  lidas.bands.reserve(q->RecordCount());
   for (; !q->Eof(); q->Next()) {
+    auto registro = TZVRTabPrecoHorario::DaLinha(*q);
     FeeBand band;
-    band.id = q->FieldByName("ID").AsString();
-    band.startMinute = FeeBand::MinuteOfDay(q->FieldByName("hr_inicio").AsDateTime());
-    band.endMinute = FeeBand::MinuteOfDay(q->FieldByName("hr_fim").AsDateTime());
+    band.id = registro->ID;
+    band.startMinute = FeeBand::MinuteOfDay(registro->HR_INICIO);
+    band.endMinute = FeeBand::MinuteOfDay(registro->HR_FIM);
     band.price = q->FieldByName("VL_TABPRECOHORARIO").AsMoney();
-    band.tolerance = q->FieldByName("FL_TOLERANCIA").AsBoolean();
+    band.tolerance = registro->FL_TOLERANCIA;
     band.agreementForm = q->FieldByName("fk_formarecconv").AsString() == kFormaRecebimentoConvenio;
-    bands.push_back(std::move(band));
+    lidas.bands.push_back(std::move(band));
+    lidas.records.push_back(std::move(registro));
   }
-  return bands;
+  return lidas;
 }
 
-void TZVRFuncoesCaixa::CalcularValor(TZVRAcesso& Acesso, qint32 MinutosExtras) {
+void TZVRFuncoesCaixa::CalcularValor(TZVRAcesso& Acesso, qint32 MinutosExtras, TSQLTransaction* Tr) {
   const qint64 alvo = static_cast<qint64>(Acesso.PermanenciaCalculo().TotalMinutos) + MinutosExtras;
   TZVRTabPreco& tabela = Acesso.ExigirTabPreco();
-  const std::vector<FeeBand> faixas = LoadActiveFeeBands(tabela.ID);
-  if (faixas.empty()) return;
+  TFeeBandsDb faixas = LoadActiveFeeBands(tabela.ID, Tr);
+  if (faixas.bands.empty()) return;
 
   FeeWalkResult r;
   try {
-    r = WalkFeeBands(faixas, alvo, tabela.NU_CONVENIO > 0);
+    r = WalkFeeBands(faixas.bands, alvo, tabela.NU_CONVENIO > 0);
   } catch (const Exception& e) {
     throw Exception(QStringLiteral("Tabela de preço %1: %2").arg(tabela.ID, e.Message()));
   }
@@ -48,6 +50,13 @@ void TZVRFuncoesCaixa::CalcularValor(TZVRAcesso& Acesso, qint32 MinutosExtras) {
                                           tabela.FL_TEMPO_FIXO_APOS_PGTO, tabela.NU_TEMPO_FIXO_APOS_PGTO));
   Acesso.ValorConvenio = r.share.ToDouble();
   Acesso.Valor = r.fee.ToDouble();
-  // With nothing walked the band ID is empty and an empty band record stands for the final band.
-  Acesso.SetTabPrecoHorario(TZVRTabPrecoHorario::Carregar(r.bandId));
+  // The final band is the record of the band row the walk ended in, read with the others; with
+  // nothing walked the band ID is empty and an empty band record stands for the final band.
+  auto finalBand = std::make_unique<TZVRTabPrecoHorario>();
+  for (size_t i = 0; i < faixas.bands.size(); ++i) {
+    if (faixas.bands[i].id != r.bandId) continue;
+    finalBand = std::move(faixas.records[i]);
+    break;
+  }
+  Acesso.SetTabPrecoHorario(std::move(finalBand));
 }

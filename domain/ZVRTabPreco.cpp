@@ -5,24 +5,28 @@
 #include "platform/Exception.h"
 
 std::unique_ptr<TZVRTabPrecoHorario> TZVRTabPrecoHorario::Carregar(const QString& ID) {
-  auto horario = std::make_unique<TZVRTabPrecoHorario>();
   auto q = AbrirPorChave("select * from VUVAV_TABPRECOHORARIO where ID = :COD", ID);
-  if (!q->IsEmpty()) {
-    horario->ID = q->FieldByName("ID").AsString();
-    horario->VUVAV_TABELAPRECO_ID = q->FieldByName("VUVAV_TABELAPRECO_ID").AsString();
-    horario->FL_TOLERANCIA = q->FieldByName("FL_TOLERANCIA").AsBoolean();
-    horario->HR_INICIO = q->FieldByName("HR_INICIO").AsDateTime();
-    horario->HR_FIM = q->FieldByName("HR_FIM").AsDateTime();
-    horario->VL_TABPRECOHORARIO = q->FieldByName("VL_TABPRECOHORARIO").AsMoney().ToDouble();
-    horario->FIN_PLCONTA_ID = q->FieldByName("FIN_PLCONTA_ID").AsString();
-  }
+  return q->IsEmpty() ? std::make_unique<TZVRTabPrecoHorario>() : DaLinha(*q);
+}
+
+std::unique_ptr<TZVRTabPrecoHorario> TZVRTabPrecoHorario::DaLinha(TSQLQuery& q) {
+  auto horario = std::make_unique<TZVRTabPrecoHorario>();
+  horario->ID = q.FieldByName("ID").AsString();
+  horario->VUVAV_TABELAPRECO_ID = q.FieldByName("VUVAV_TABELAPRECO_ID").AsString();
+  horario->FL_TOLERANCIA = q.FieldByName("FL_TOLERANCIA").AsBoolean();
+  horario->HR_INICIO = q.FieldByName("HR_INICIO").AsDateTime();
+  horario->HR_FIM = q.FieldByName("HR_FIM").AsDateTime();
+  horario->VL_TABPRECOHORARIO = q.FieldByName("VL_TABPRECOHORARIO").AsMoney().ToDouble();
+  horario->FIN_PLCONTA_ID = q.FieldByName("FIN_PLCONTA_ID").AsString();
   return horario;
 }
 
 std::vector<std::unique_ptr<TZVRTabPrecoHorario>> TZVRTabPrecoHorario::CarregarHorarios(const QString& tabelaID) {
   std::vector<std::unique_ptr<TZVRTabPrecoHorario>> horarios;
-  auto q = AbrirPorChave("select ID from VUVAV_TABPRECOHORARIO where VUVAV_TABELAPRECO_ID = :cod ORDER BY hr_inicio, ID ", tabelaID);
-  for (; !q->Eof(); q->Next()) horarios.push_back(Carregar(q->FieldByName("ID").AsString()));
+  // Every band's record from one query, rather than one query per band.
+  auto q = AbrirPorChave("select * from VUVAV_TABPRECOHORARIO where VUVAV_TABELAPRECO_ID = :cod ORDER BY hr_inicio, ID ",
+                         tabelaID);
+  for (; !q->Eof(); q->Next()) horarios.push_back(DaLinha(*q));
   return horarios;
 }
 

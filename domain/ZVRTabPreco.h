@@ -9,6 +9,8 @@
 #include "domain/NV31FinMovto.h"
 #include "platform/DateTime.h"
 
+class TSQLQuery;
+
 /// One hour band of a price table (VUVAV_TABPRECOHORARIO): the price of a stay that ends in it.
 class TZVRTabPrecoHorario {
  public:
@@ -25,6 +27,8 @@ class TZVRTabPrecoHorario {
 
   /// The band with that ID; an empty record (empty ID) when no row has it.
   static std::unique_ptr<TZVRTabPrecoHorario> Carregar(const QString& ID);
+  /// The band of the current row of an open "select *" of VUVAV_TABPRECOHORARIO.
+  static std::unique_ptr<TZVRTabPrecoHorario> DaLinha(TSQLQuery& linha);
   /// Every band of a table, active or not, by start time (bands starting together by ID).
   static std::vector<std::unique_ptr<TZVRTabPrecoHorario>> CarregarHorarios(const QString& tabelaID);
 

@@ -23,9 +23,10 @@ void TBRXParametroGlobal::SetParametros(TSQLQuery& /*query*/) {}
 void TBRXParametroGlobal::SetCampos(TSQLQuery& /*dataset*/) {}
 
 template <typename Read>
-bool TBRXParametroGlobal::LerCampo(const QString& param, const QString& campo, Read&& read) {
-  // The query owns its own transaction: both are released on every path, failures included.
-  std::unique_ptr<TSQLQuery> query = App()->Conexao->NewQuery(GetSQLCampo(campo));
+bool TBRXParametroGlobal::LerCampo(const QString& param, const QString& campo, TSQLTransaction* transacao,
+                                   Read&& read) {
+  // Without a transaction the query owns its own: both are released on every path, failures included.
+  std::unique_ptr<TSQLQuery> query = App()->Conexao->NewQuery(GetSQLCampo(campo), transacao);
   query->ParamByName("MM_PARAM").SetAsString(param);
   SetParametros(*query);
   query->Open();
@@ -36,27 +37,27 @@ bool TBRXParametroGlobal::LerCampo(const QString& param, const QString& campo, R
   return true;
 }
 
-QString TBRXParametroGlobal::GetString(const QString& param, const QString& padrao) {
+QString TBRXParametroGlobal::GetString(const QString& param, const QString& padrao, TSQLTransaction* transacao) {
   QString result = padrao;
-  LerCampo(param, "PR_CHAR_100", [&](TField& f) { result = f.AsString(); });
+  LerCampo(param, "PR_CHAR_100", transacao, [&](TField& f) { result = f.AsString(); });
   return result;
 }
 
-qint32 TBRXParametroGlobal::GetInteger(const QString& param, qint32 padrao) {
+qint32 TBRXParametroGlobal::GetInteger(const QString& param, qint32 padrao, TSQLTransaction* transacao) {
   qint32 result = padrao;
-  LerCampo(param, "PR_INT", [&](TField& f) { result = f.AsInteger(); });
+  LerCampo(param, "PR_INT", transacao, [&](TField& f) { result = f.AsInteger(); });
   return result;
 }
 
-qint64 TBRXParametroGlobal::GetBigInt(const QString& param, qint64 padrao) {
+qint64 TBRXParametroGlobal::GetBigInt(const QString& param, qint64 padrao, TSQLTransaction* transacao) {
   qint64 result = padrao;
-  LerCampo(param, "PR_BIGINT", [&](TField& f) { result = f.AsLargeInt(); });
+  LerCampo(param, "PR_BIGINT", transacao, [&](TField& f) { result = f.AsLargeInt(); });
   return result;
 }
 
-bool TBRXParametroGlobal::GetFlag(const QString& param, bool padrao) {
+bool TBRXParametroGlobal::GetFlag(const QString& param, bool padrao, TSQLTransaction* transacao) {
   bool result = padrao;
   // 0 is false, any other value true; a null column reads as 0.
-  LerCampo(param, "PR_FLAG", [&](TField& f) { result = f.AsLargeInt() != 0; });
+  LerCampo(param, "PR_FLAG", transacao, [&](TField& f) { result = f.AsLargeInt() != 0; });
   return result;
 }

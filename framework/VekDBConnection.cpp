@@ -157,9 +157,9 @@ std::unique_ptr<TSQLQuery> TVekDBConnection::OpenTable(const QString& tableName,
   return query;
 }
 
-QString TVekDBConnection::GetSequence(const QString& name) {
+QString TVekDBConnection::GetSequence(const QString& name, TSQLTransaction* transaction) {
   if (dbType_ == dbtSQLite3) return SqliteSequence(name);
-  auto query = NewQuery(VekDBDialect::SequenceStatement(dbType_, name), nullptr);
+  auto query = NewQuery(VekDBDialect::SequenceStatement(dbType_, name), transaction);
   try {
     query->Open();
     if (query->IsEmpty()) throw EDatabaseError("Error: CONN-0006");
@@ -211,10 +211,10 @@ QString TVekDBConnection::SqliteSequence(const QString& name) {
   }
 }
 
-TDateTime TVekDBConnection::GetServerDateTime() {
+TDateTime TVekDBConnection::GetServerDateTime(TSQLTransaction* transaction) {
   const QString sql = VekDBDialect::ServerDateTimeStatement(dbType_);
   if (sql.isEmpty()) return TDateTime();
-  auto query = NewQuery(sql, nullptr);
+  auto query = NewQuery(sql, transaction);
   query->Open();
   TDateTime result;
   if (!query->IsEmpty()) result = query->FieldByName("datetime").AsDateTime();

@@ -47,13 +47,18 @@ class TVekDBConnection {
   virtual bool Connect();
   virtual void Disconnect();
   virtual void ExecuteScript(const QString& script, TSQLTransaction* transaction = nullptr);
-  virtual QString GetSequence(const QString& name);
+  /// The generator's next value. With a transaction, read in it: a generator stands outside every
+  /// transaction (the value is taken also when the transaction rolls back), so this only spares a
+  /// transaction of its own. SQLite3 always advances its sequence in a transaction of its own.
+  virtual QString GetSequence(const QString& name, TSQLTransaction* transaction = nullptr);
   virtual std::unique_ptr<TSQLQuery> NewQuery(const QString& sql, TSQLTransaction* transaction = nullptr);
   virtual std::unique_ptr<TSQLQuery> OpenTable(const QString& tableName, bool doOpen, int packetRecords,
                                                TSQLTransaction* transaction = nullptr);
   virtual TDateTime GetServerTime();
   virtual TDateTime GetServerDate();
-  virtual TDateTime GetServerDateTime();
+  /// The database server's time; with a transaction, read in it (the server's time is taken per
+  /// statement, so the answer is the same).
+  virtual TDateTime GetServerDateTime(TSQLTransaction* transaction = nullptr);
 
   // Schema helpers.
   virtual void CreateTable(const QString& tableName, TSQLTransaction* transaction = nullptr);

@@ -2,22 +2,23 @@
 
 #include "framework/BRX_ParametroGlobal.h"
 
-/// The product's shared settings in SYS_PARAMS.
+/// The product's shared settings in SYS_PARAMS. The getters a gate decision reads take its
+/// transaction, optionally.
 class TZVRParametroGlobal : public TBRXParametroGlobal {
  public:
   /// Exit time written for a paid movement and exit time and permanence printed on the receipt;
   /// when false, no exit time and the time until which the exit is allowed (PR_FLAG, default true).
   bool GetParam354E470A();
   /// Price table of a lost-ticket entry (PR_INT, default 1).
-  qint32 GetCodCartaoPerdido();
+  qint32 GetCodCartaoPerdido(TSQLTransaction* transacao = nullptr);
   /// Price table of entry kind 2 and of entries by credentialed cards (PR_INT, default 1).
-  qint32 GetParam43C0D69E();
+  qint32 GetParam43C0D69E(TSQLTransaction* transacao = nullptr);
   /// Price table of entry kind 3 (PR_INT, default 3).
-  qint32 GetParam43C1F6B5();
+  qint32 GetParam43C1F6B5(TSQLTransaction* transacao = nullptr);
   /// Price table of entry kind 1 (PR_INT, default 2).
-  qint32 GetParam33D277C0();
+  qint32 GetParam33D277C0(TSQLTransaction* transacao = nullptr);
   /// Server: minutes after the release time within which an exit is still accepted (PR_BIGINT, default 5).
-  qint64 GetToleranciaSaida();
+  qint64 GetToleranciaSaida(TSQLTransaction* transacao = nullptr);
   /// Kiosk: when true, a found ticket does not go on to the payment screen (PR_FLAG, default false).
   /// Same row as GetToleranciaSaida, other column.
   bool GetUsaNFS();

@@ -61,7 +61,7 @@ int Run(bool asyncWrites) {
   acesso.DhEntrada = entry;
   acesso.SetTabelaPrecoID(1);
   acesso.ExigirTabPreco();  // the movement holds its loaded table from here on
-  const std::vector<FeeBand> bands = LoadActiveFeeBands("1");
+  const std::vector<FeeBand> bands = LoadActiveFeeBands("1").bands;
 
   struct Stay {
     const char* label;

@@ -1,11 +1,13 @@
-// The Henry 8X access decision under load: 1, 10 and 50 simulated controllers on 127.0.0.1 (half
-// entry gates, model 1; half exit gates, model 2), each sending one ticket read every 500 ms, served
-// by the real Henry workers against a fresh Firebird database.
-//   bench_henry [--duration SECONDS] [--sizes 1,10,50] [--interval MS] [--async-writes]
-// Per size: request-to-release latency (from the moment the request left the controller to the
-// moment the release arrived there) p50, p99 and max, requests per second, and the movements
-// recorded against the requests sent, which must match exactly. The floor is one plain Firebird
-// insert-and-commit round trip on the same database.
+// The Henry 8X access decision under load: 1, 10, 50 and 200 simulated controllers on 127.0.0.1
+// (half entry gates, model 1; half exit gates, model 2), each sending one ticket read every 500 ms,
+// served by the real Henry workers against a fresh Firebird database.
+//   bench_henry [--duration SECONDS] [--sizes 1,10,50,200] [--interval MS] [--async-writes]
+// First the database work of one request, entry and exit apart: statements executed and prepared
+// and transactions started, from the layer's counts over a run of single requests. Then per size:
+// request-to-release latency (from the moment the request left the controller to the moment the
+// release arrived there) p50, p99 and max, requests per second, the slowest first request of a
+// controller, and the movements recorded against the requests sent, which must match exactly. The
+// floor is one plain Firebird insert-and-commit round trip on the same database.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "framework/VekDBConnection.h"
 #include "platform/Exception.h"
 #include "platform/Sleeper.h"
+#include "platform/sql/SqlCounts.h"
 #include "server/equipment/henry/HenryFrame.h"
 #include "server/equipment/henry/HenryMessages.h"
 #include "server/equipment/henry/ZVREquipServiceHenry8x.h"
@@ -44,7 +47,7 @@ struct Options {
   bool escritaAssincrona = false;
   int duracaoS = 30;
   int intervaloMs = 500;
-  std::vector<int> tamanhos{1, 10, 50};
+  std::vector<int> tamanhos{1, 10, 50, 200};
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -141,6 +144,16 @@ double PisoConector(TVekDBConnection& conn) {
   return Percentil(tempos, 0.5);
 }
 
+/// Requests of the run that counts the database work of one request.
+constexpr int kPedidosContados = 20;
+
+/// A goal of the issue, with the figure measured.
+struct Meta {
+  QString texto;
+  double valor = 0;
+  bool cumprida = false;
+};
+
 struct Resultado {
   int controladores = 0;
   int enviados = 0;
@@ -167,83 +180,20 @@ class Bancada {
     // One warm-up read per controller, then one read per interval.
     const int porControlador = o_.duracaoS * 1000 / o_.intervaloMs + 1;
     std::vector<std::unique_ptr<Controlador>> cs;
-    const auto agora = base_.Now();
-
-    // The exit gates' tickets: paid and released for the next two hours, one per request.
-    auto tr = base_.Conn().NewTransaction();
-    tr->StartTransaction();
-    auto ins = base_.Conn().NewQuery(
-        "insert into VUVAV_MOVTO (ID, DE_PLACA, NU_SMARTCARD, DH_ENTRADA, DH_LIBERADO, FL_STATUS_ACESSO, "
-        "GEN_SITUACAO_ID, SEG_USUARIO_ID_ENTRADA, VUVAV_TABELAPRECO_ID, FK_EMPRESA) values (gen_id(GEN_VUVAV_MOVTO_ID, "
-        "1), 'SEMPLACA', :N, :E, :L, 1, 1, 1, :T, 'i000000000000000000000001')",
-        tr.get());
-    ins->Options = {};
-    for (int i = 0; i < n; ++i) {
-      auto c = std::make_unique<Controlador>();
-      c->entrada = i % 2 == 0;
-      for (int k = 0; k < porControlador; ++k) {
-        const QString numero = QStringLiteral("%1%2%3%4")
-                                   .arg(c->entrada ? "88" : "25")
-                                   .arg(rodada, 2, 10, QChar('0'))
-                                   .arg(i, 3, 10, QChar('0'))
-                                   .arg(k, 5, 10, QChar('0'));
-        c->tickets.push_back(numero);
-        if (c->entrada) continue;
-        ins->ParamByName("N").SetAsString(numero);
-        ins->ParamByName("E").SetAsDateTime(agora.AddMinutes(-30));
-        ins->ParamByName("L").SetAsDateTime(agora.AddMinutes(120));
-        ins->ParamByName("T").SetAsInteger(base_.parametros->GetParam43C0D69E());
-        ins->ExecSQL();
-      }
-      cs.push_back(std::move(c));
-    }
-    tr->Commit();
-
-    // Controllers and their workers, as the supervisor starts them.
-    for (int i = 0; i < n; ++i) {
-      Controlador& c = *cs[i];
-      c.sim = std::make_unique<HenrySimulator>();
-      c.sim->OnSent = [&c](const QByteArray& b) { c.AoEnviar(b); };
-      c.sim->OnReceived = [&c](const Received& r) { c.AoReceber(r); };
-      const quint16 porta = c.sim->Start(0);
-      const qint64 id = ++ultimoEquipamento_;
-      Param(id, "TP_EXPEDIDORACESSO", 2);
-      Param(id, "NU_LEITORAACESSO", 3);
-      Param(id, "NU_LEITORACREDENCIADO", 4);
-      Param(id, "NU_PORTA", porta);
-      base_.Insert("ACS_EQUIP_PARAMS", "GEN_ACS_EQUIP_PARAMS_ID",
-                   {{"ACS_EQUIP_ID", id}, {"MM_PARAM", "NU_IPEQUIPAMENTO"}, {"PR_CHAR_100", "127.0.0.1"}});
-      c.worker = TBRX_Thread::New<TZVREquipServiceHenry8x>(true);
-      c.worker->SetID(id);
-      c.worker->FDescricao = QStringLiteral("Bancada %1").arg(id);
-      c.worker->FModelo = c.entrada ? 1 : 2;
-      c.worker->CarregarParametros();
-      c.worker->Start();
-    }
-    for (auto& c : cs) {
-      if (!c->sim->WaitForReceived([](const Received& r) { return r.kind == Received::Kind::Clock; }, 30s)) {
-        throw Exception("a worker did not connect to its controller");
-      }
-    }
+    for (int i = 0; i < n; ++i) cs.push_back(NovoControlador(i % 2 == 0, rodada, i, porControlador));
+    for (auto& c : cs) Iniciar(*c);
+    for (auto& c : cs) AguardarConexao(*c);
 
     Resultado r;
     r.controladores = n;
     auto enviar = [&](Controlador& c, int k) {
-      c.sim->SendRequest("01", henry::kTipoAcesso, c.tickets[k], QStringLiteral("12/05/2024 10:20:30"), 3);
+      Enviar(c, k);
       ++r.enviados;
       ++(c.entrada ? r.entradasEnviadas : r.saidasEnviadas);
     };
     auto aguardarRespostas = [&](std::chrono::seconds prazo) {
       const auto limite = Clock::now() + prazo;
-      for (;;) {
-        int total = 0;
-        for (auto& c : cs) {
-          std::lock_guard lock(c->mutex);
-          total += c->respondidos;
-        }
-        if (total >= r.enviados || Clock::now() >= limite) return;
-        std::this_thread::sleep_for(10ms);
-      }
+      while (Respondidos(cs) < r.enviados && Clock::now() < limite) std::this_thread::sleep_for(10ms);
     };
 
     // Warm-up: a worker's first request also opens its database sessions; it is timed apart.
@@ -280,20 +230,132 @@ class Bancada {
       auto& lat = c->entrada ? r.latEntrada : r.latSaida;
       lat.insert(lat.end(), c->latencias.begin(), c->latencias.end());
     }
-    const QString tag = QStringLiteral("%1").arg(rodada, 2, 10, QChar('0'));
-    r.entradasGravadas =
-        base_.Scalar("select count(*) from VUVAV_MOVTO where NU_SMARTCARD starting with :P", {{"P", "88" + tag}})
-            .toInt();
-    r.saidasGravadas = base_
-                           .Scalar(
-                               "select count(*) from VUVAV_MOVTO where NU_SMARTCARD starting with :P and "
-                               "DH_SAIDA is not null",
-                               {{"P", "25" + tag}})
-                           .toInt();
+    r.entradasGravadas = Entradas(rodada);
+    r.saidasGravadas = Saidas(rodada);
     return r;
   }
 
+  /// The database work of one request at one controller of one kind: after a warm-up request,
+  /// `pedidos` requests sent one at a time, each answered before the next; the layer's counts over
+  /// them, divided by nothing (the caller divides). False in `confere` when a request was not
+  /// released or its movement not recorded.
+  TSQLCounts Contar(bool entrada, int pedidos, int rodada, bool& confere) {
+    auto c = NovoControlador(entrada, rodada, 0, pedidos + 1);
+    Iniciar(*c);
+    AguardarConexao(*c);
+    Enviar(*c, 0);
+    AguardarRespostas(*c, 1);
+    const TSQLCounts antes = SqlCounts();
+    for (int k = 1; k <= pedidos; ++k) {
+      Enviar(*c, k);
+      AguardarRespostas(*c, k + 1);
+    }
+    const TSQLCounts depois = SqlCounts();
+    c->worker.reset();
+    c->sim->Stop();
+    const int gravados = entrada ? Entradas(rodada) : Saidas(rodada);
+    confere = c->liberados == pedidos + 1 && gravados == pedidos + 1;
+    return depois - antes;
+  }
+
  private:
+  /// A controller of one kind with its tickets; an exit gate's tickets are paid and released for the
+  /// next two hours, one per request, committed before it starts.
+  std::unique_ptr<Controlador> NovoControlador(bool entrada, int rodada, int i, int tickets) {
+    auto c = std::make_unique<Controlador>();
+    c->entrada = entrada;
+    const auto agora = base_.Now();
+    auto tr = base_.Conn().NewTransaction();
+    tr->StartTransaction();
+    auto ins = base_.Conn().NewQuery(
+        "insert into VUVAV_MOVTO (ID, DE_PLACA, NU_SMARTCARD, DH_ENTRADA, DH_LIBERADO, FL_STATUS_ACESSO, "
+        "GEN_SITUACAO_ID, SEG_USUARIO_ID_ENTRADA, VUVAV_TABELAPRECO_ID, FK_EMPRESA) values (gen_id(GEN_VUVAV_MOVTO_ID, "
+        "1), 'SEMPLACA', :N, :E, :L, 1, 1, 1, :T, 'i000000000000000000000001')",
+        tr.get());
+    ins->Options = {};
+    for (int k = 0; k < tickets; ++k) {
+      const QString numero = QStringLiteral("%1%2%3%4")
+                                 .arg(entrada ? "88" : "25")
+                                 .arg(rodada, 2, 10, QChar('0'))
+                                 .arg(i, 3, 10, QChar('0'))
+                                 .arg(k, 5, 10, QChar('0'));
+      c->tickets.push_back(numero);
+      if (entrada) continue;
+      ins->ParamByName("N").SetAsString(numero);
+      ins->ParamByName("E").SetAsDateTime(agora.AddMinutes(-30));
+      ins->ParamByName("L").SetAsDateTime(agora.AddMinutes(120));
+      ins->ParamByName("T").SetAsInteger(base_.parametros->GetParam43C0D69E());
+      ins->ExecSQL();
+    }
+    tr->Commit();
+    return c;
+  }
+
+  /// The controller's simulator and its worker, as the supervisor starts them.
+  void Iniciar(Controlador& c) {
+    c.sim = std::make_unique<HenrySimulator>();
+    c.sim->OnSent = [&c](const QByteArray& b) { c.AoEnviar(b); };
+    c.sim->OnReceived = [&c](const Received& r) { c.AoReceber(r); };
+    const quint16 porta = c.sim->Start(0);
+    const qint64 id = ++ultimoEquipamento_;
+    Param(id, "TP_EXPEDIDORACESSO", 2);
+    Param(id, "NU_LEITORAACESSO", 3);
+    Param(id, "NU_LEITORACREDENCIADO", 4);
+    Param(id, "NU_PORTA", porta);
+    base_.Insert("ACS_EQUIP_PARAMS", "GEN_ACS_EQUIP_PARAMS_ID",
+                 {{"ACS_EQUIP_ID", id}, {"MM_PARAM", "NU_IPEQUIPAMENTO"}, {"PR_CHAR_100", "127.0.0.1"}});
+    c.worker = TBRX_Thread::New<TZVREquipServiceHenry8x>(true);
+    c.worker->SetID(id);
+    c.worker->FDescricao = QStringLiteral("Bancada %1").arg(id);
+    c.worker->FModelo = c.entrada ? 1 : 2;
+    c.worker->CarregarParametros();
+    c.worker->Start();
+  }
+
+  static void AguardarConexao(Controlador& c) {
+    if (!c.sim->WaitForReceived([](const Received& r) { return r.kind == Received::Kind::Clock; }, 30s)) {
+      throw Exception("a worker did not connect to its controller");
+    }
+  }
+
+  static void Enviar(Controlador& c, int k) {
+    c.sim->SendRequest("01", henry::kTipoAcesso, c.tickets[k], QStringLiteral("12/05/2024 10:20:30"), 3);
+  }
+
+  static int Respondidos(const std::vector<std::unique_ptr<Controlador>>& cs) {
+    int total = 0;
+    for (auto& c : cs) {
+      std::lock_guard lock(c->mutex);
+      total += c->respondidos;
+    }
+    return total;
+  }
+
+  static void AguardarRespostas(Controlador& c, int quantas) {
+    const auto limite = Clock::now() + 30s;
+    for (;;) {
+      {
+        std::lock_guard lock(c.mutex);
+        if (c.respondidos >= quantas) return;
+      }
+      if (Clock::now() >= limite) throw Exception("a request was not answered within 30 s");
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  int Entradas(int rodada) {
+    return base_
+        .Scalar("select count(*) from VUVAV_MOVTO where NU_SMARTCARD starting with :P", {{"P", "88" + Tag(rodada)}})
+        .toInt();
+  }
+  int Saidas(int rodada) {
+    return base_
+        .Scalar("select count(*) from VUVAV_MOVTO where NU_SMARTCARD starting with :P and DH_SAIDA is not null",
+                {{"P", "25" + Tag(rodada)}})
+        .toInt();
+  }
+  static QString Tag(int rodada) { return QStringLiteral("%1").arg(rodada, 2, 10, QChar('0')); }
+
   void Param(qint64 id, const QString& chave, int valor) {
     base_.Insert("ACS_EQUIP_PARAMS", "GEN_ACS_EQUIP_PARAMS_ID",
                  {{"ACS_EQUIP_ID", id}, {"MM_PARAM", chave}, {"PR_INT", valor}});
@@ -326,7 +388,7 @@ Options LerOpcoes(const QStringList& args) {
     }
     if (!ok || o.duracaoS < 1 || o.intervaloMs < 10) {
       std::fputs(
-          "usage: bench_henry [--duration SECONDS (30)] [--sizes 1,10,50] [--interval MS (500)] [--async-writes]\n",
+          "usage: bench_henry [--duration SECONDS (30)] [--sizes 1,10,50,200] [--interval MS (500)] [--async-writes]\n",
           stderr);
       std::exit(2);
     }
@@ -364,12 +426,25 @@ int main(int argc, char** argv) {
         o.duracaoS, o.intervaloMs);
     std::printf("floor: one insert + commit round trip, median %.2f ms (QtSql), %.2f ms (connector)\n\n", pisoQt,
                 pisoConector);
-    std::printf("%11s %9s %7s %8s %8s %8s %10s %9s %11s %16s %16s\n", "controllers", "requests", "req/s", "p50 ms",
+    bool correto = true;
+    int rodada = 0;
+    std::printf("database work per request (%d requests one at a time, after a warm-up):\n", kPedidosContados);
+    std::printf("%8s %11s %9s %13s   %s\n", "request", "statements", "prepared", "transactions",
+                "driver time (us): start, prepare, execute and fetch, commit or rollback");
+    for (bool entrada : {true, false}) {
+      bool confere = false;
+      const TSQLCounts c = Bancada(base, o).Contar(entrada, kPedidosContados, ++rodada, confere);
+      correto = correto && confere;
+      auto porPedido = [](uint64_t v) { return static_cast<double>(v) / kPedidosContados; };
+      std::printf("%8s %11.1f %9.1f %13.1f   %.0f, %.0f, %.0f, %.0f%s\n", entrada ? "entry" : "exit",
+                  porPedido(c.Executions), porPedido(c.Prepares), porPedido(c.Transactions), porPedido(c.StartMicros),
+                  porPedido(c.PrepareMicros), porPedido(c.ExecuteMicros), porPedido(c.EndMicros),
+                  confere ? "" : "  MISMATCH");
+    }
+    std::printf("\n%11s %9s %7s %8s %8s %8s %10s %9s %11s %16s %16s\n", "controllers", "requests", "req/s", "p50 ms",
                 "p99 ms", "max ms", "entry p50", "exit p50", "1st req max", "entries rec/sent", "exits rec/sent");
 
-    bool correto = true;
-    double p50Um = -1, p99Cinquenta = -1;
-    int rodada = 0;
+    std::vector<Meta> metas;
     for (int n : o.tamanhos) {
       const Resultado r = Bancada(base, o).Rodar(n, ++rodada);
       const bool confere = r.entradasGravadas == r.entradasEnviadas && r.saidasGravadas == r.saidasEnviadas &&
@@ -377,8 +452,6 @@ int main(int argc, char** argv) {
       correto = correto && confere;
       const double p50 = Percentil(r.latencias, 0.5), p99 = Percentil(r.latencias, 0.99);
       const double max = r.latencias.empty() ? 0 : *std::max_element(r.latencias.begin(), r.latencias.end());
-      if (n == 1) p50Um = p50;
-      if (n == 50) p99Cinquenta = p99;
       std::printf("%11d %9d %7.1f %8.2f %8.2f %8.2f %10.2f %9.2f %11.2f %7d/%-8d %7d/%-8d%s\n", n, r.enviados,
                   static_cast<double>(r.latencias.size()) / r.segundos, p50, p99, max, Percentil(r.latEntrada, 0.5),
                   Percentil(r.latSaida, 0.5), r.primeira, r.entradasGravadas, r.entradasEnviadas, r.saidasGravadas,
@@ -388,15 +461,18 @@ int main(int argc, char** argv) {
                     r.enviados - r.respondidos);
       }
       std::fflush(stdout);
+      if (n == 1)
+        metas.push_back({QStringLiteral("p50 with 1 controller <= 3 x floor (%1 ms)").arg(3 * pisoQt, 0, 'f', 2), p50,
+                         p50 <= 3 * pisoQt});
+      if (n == 50) metas.push_back({"p99 with 50 controllers <= 50 ms", p99, p99 <= 50});
+      if (n == 50)
+        metas.push_back(
+            {"first request of each controller with 50 controllers < 1000 ms", r.primeira, r.primeira < 1000});
+      if (n == 200) metas.push_back({"p99 with 200 controllers < 100 ms", p99, p99 < 100});
     }
     std::printf("\n");
-    if (p50Um >= 0) {
-      std::printf("goal p50 with 1 controller <= 5 x floor (%.2f ms): %.2f ms, %s\n", 5 * pisoQt, p50Um,
-                  p50Um <= 5 * pisoQt ? "met" : "missed");
-    }
-    if (p99Cinquenta >= 0) {
-      std::printf("goal p99 with 50 controllers < 100 ms: %.2f ms, %s\n", p99Cinquenta,
-                  p99Cinquenta < 100 ? "met" : "missed");
+    for (const Meta& m : metas) {
+      std::printf("goal %s: %.2f ms, %s\n", m.texto.toUtf8().constData(), m.valor, m.cumprida ? "met" : "missed");
     }
     std::printf("movements recorded match requests sent: %s\n", correto ? "yes" : "NO");
     return correto ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 
 #include "platform/Exception.h"
+#include "platform/sql/SqlCounts.h"
 #include "platform/sql/SqlValue.h"
 
 // ---------------------------------------------------------------- TParam
@@ -102,7 +103,10 @@ QSqlQuery& TSQLQuery::PreparedStatement() {
   QSqlQuery q(db);
   q.setForwardOnly(true);
   q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  if (!q.prepare(parsed_.Sql)) {
+  const auto since = std::chrono::steady_clock::now();
+  const bool prepared = q.prepare(parsed_.Sql);
+  sql_counts::Count(sql_counts::Kind::Prepare, since);
+  if (!prepared) {
     const QString error = q.lastError().text().trimmed();
     Fail(error.isEmpty() ? QStringLiteral("Could not prepare: %1").arg(sql_) : error);
   }
@@ -120,7 +124,10 @@ void TSQLQuery::BindParams(QSqlQuery& q) {
 
 void TSQLQuery::Execute(QSqlQuery& q) {
   BindParams(q);
-  if (!q.exec()) {
+  const auto since = std::chrono::steady_clock::now();
+  const bool executed = q.exec();
+  sql_counts::Count(sql_counts::Kind::Execute, since);
+  if (!executed) {
     const QString error = q.lastError().text().trimmed();
     statement_.reset();
     Fail(error.isEmpty() ? QStringLiteral("Statement failed: %1").arg(sql_) : error);
@@ -137,6 +144,7 @@ void TSQLQuery::Open() {
   const QStringList names = RequireTransaction().Database()->ColumnNames(sql_, q);
   const int count = static_cast<int>(names.size());
   for (int i = 0; i < count; ++i) fields_.push_back(std::make_unique<TField>(this, i, names[i]));
+  const auto since = std::chrono::steady_clock::now();
   while (q.next()) {
     Row row;
     row.values.reserve(count);
@@ -146,6 +154,7 @@ void TSQLQuery::Open() {
     rows_.push_back(std::move(row));
   }
   q.finish();
+  sql_counts::AddTime(sql_counts::Kind::Execute, since);
   state_ = TDataSetState::dsBrowse;
   First();
 }
@@ -356,9 +365,15 @@ void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row,
     keyWhere(sql);
   }
   QSqlQuery q(db);
-  if (!q.prepare(sql)) Fail(q.lastError().text().trimmed());
+  auto since = std::chrono::steady_clock::now();
+  const bool prepared = q.prepare(sql);
+  sql_counts::Count(sql_counts::Kind::Prepare, since);
+  if (!prepared) Fail(q.lastError().text().trimmed());
   for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-  if (!q.exec()) Fail(q.lastError().text().trimmed());
+  since = std::chrono::steady_clock::now();
+  const bool executed = q.exec();
+  sql_counts::Count(sql_counts::Kind::Execute, since);
+  if (!executed) Fail(q.lastError().text().trimmed());
   if (!deleting && row.status == RowStatus::Modified && q.numRowsAffected() == 0)
     Fail(QStringLiteral("Record to update not found in table \"%1\"").arg(table));
 }

@@ -6,6 +6,7 @@
 #include <QSqlError>
 
 #include "platform/Exception.h"
+#include "platform/sql/SqlCounts.h"
 #include "platform/sql/SqlQuery.h"
 
 namespace {
@@ -40,7 +41,10 @@ void TSQLTransaction::StartTransaction() {
   if (connection_ == nullptr) throw EDatabaseError("Database not assigned to transaction");
   TPhysicalConnection* session = connection_->Acquire();
   QSqlDatabase db = session->Database();
-  if (!db.transaction()) {
+  const auto since = std::chrono::steady_clock::now();
+  const bool started = db.transaction();
+  sql_counts::Count(sql_counts::Kind::Start, since);
+  if (!started) {
     const QString error = ErrorText(db.lastError(), "Could not start a transaction");
     connection_->Release(session);
     throw EDatabaseError(error);
@@ -74,16 +78,23 @@ void TSQLTransaction::Finish(bool commit, bool retain) {
   QSqlDatabase db = session_->Database();
   // Fetch what open queries still need before their statements end with the transaction.
   for (TSQLQuery* q : queries_) q->DetachStatement();
+  auto since = std::chrono::steady_clock::now();
   const bool ok = commit ? db.commit() : db.rollback();
+  sql_counts::AddTime(sql_counts::Kind::End, since);
   if (!ok) throw EDatabaseError(ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed"));
-  if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
+  since = std::chrono::steady_clock::now();
+  const bool started = db.transaction();
+  sql_counts::Count(sql_counts::Kind::Start, since);
+  if (!started) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
 }
 
 void TSQLTransaction::End(bool commit) {
   TPhysicalConnection* session = session_;
   QSqlDatabase db = session->Database();
   for (TSQLQuery* q : queries_) q->DetachStatement();
+  const auto since = std::chrono::steady_clock::now();
   const bool ok = commit ? db.commit() : db.rollback();
+  sql_counts::AddTime(sql_counts::Kind::End, since);
   session_ = nullptr;
   if (ok) {
     connection_->Release(session);

@@ -27,9 +27,9 @@ constexpr qint32 kFcaSaldoAcessos = 2;
 /// The company record is one query shared by every entry totem's thread: reads are serialised.
 std::mutex gMutexEmpresa;
 
-/// A transaction of the main connection for one record: started at once, committed once by
-/// Commit, rolled back when released without a commit. A failing rollback is dropped: the failure
-/// that led to it is what the caller reports.
+/// A transaction of the main connection for one record, or for the lookups of one decision: started
+/// at once, committed once by Commit, rolled back when released without a commit (all a decision's
+/// lookups need). A failing rollback is dropped: the failure that led to it is what the caller reports.
 class TTransacaoRegistro {
  public:
   TTransacaoRegistro() : tr_(MainConnection().NewTransaction()) { tr_->StartTransaction(); }
@@ -50,10 +50,10 @@ class TTransacaoRegistro {
   std::unique_ptr<TSQLTransaction> tr_;
 };
 
-qint64 ToleranciaSaida() {
+qint64 ToleranciaSaida(TSQLTransaction* transacao) {
   TZVRParametroGlobal* parametros = App()->ParametroGlobal;
   if (parametros == nullptr) throw Exception("Parâmetros do sistema não carregados");
-  return parametros->GetToleranciaSaida();
+  return parametros->GetToleranciaSaida(transacao);
 }
 
 /// The ticket's company lines from the program's company record; empty when there is none.
@@ -119,10 +119,10 @@ bool AlmitecSaidaNoPrazo(const TDateTime& agora, const TDateTime& liberado, qint
 
 std::unique_ptr<TZVRAlmitecEntradaRotativo> TZVRAlmitecEntradaDecisoesBanco::NovaEntradaRotativo(int tipoVeiculo) {
   TVekDBConnection& conexao = MainConnection();
-  TAlmitecTicketEntrada ticket;
-  ticket.entrada = conexao.GetServerDateTime();
-  TZVRReservaTicket reserva = TZVRFuncoesAcesso::GerarNumeroTicket(ticket.numeroTicket);
   auto transacao = std::make_unique<TTransacaoRegistro>();
+  TAlmitecTicketEntrada ticket;
+  ticket.entrada = conexao.GetServerDateTime(transacao->Get());
+  TZVRReservaTicket reserva = TZVRFuncoesAcesso::GerarNumeroTicket(ticket.numeroTicket);
   TZVRFuncoesCaixa::addEntradaVuvavMovto(transacao->Get(), ticket.movimentoID, ticket.numeroTicket, ticket.entrada,
                                          nullptr, tipoVeiculo, false);
   LerEmpresa(ticket);
@@ -135,8 +135,9 @@ bool TZVRAlmitecEntradaDecisoesBanco::SmartcardAtivo(const QString& numeroCartao
 }
 
 std::optional<qint64> TZVRAlmitecEntradaDecisoesBanco::CredencialAtiva(const QString& numeroCartao) {
-  const qint64 smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao);
-  if (!TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID)) return std::nullopt;
+  TTransacaoRegistro consulta;
+  const qint64 smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao, consulta.Get());
+  if (!TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, consulta.Get())) return std::nullopt;
   return smartcardID;
 }
 
@@ -144,9 +145,10 @@ void TZVRAlmitecEntradaDecisoesBanco::RegistrarEntradaCredenciado(const QString&
   TVekDBConnection& conexao = MainConnection();
   TTransacaoRegistro transacao;
   QString movimentoID;
-  TZVRFuncoesCaixa::addEntradaVuvavMovto(transacao.Get(), movimentoID, numeroCartao, conexao.GetServerDateTime(),
-                                         nullptr, kTipoEntradaCredenciado, false);
-  TZVRFuncoesAcesso::AtualizarUltimoAcesso(transacao.Get(), smartcardID, conexao.GetServerDateTime());
+  TZVRFuncoesCaixa::addEntradaVuvavMovto(transacao.Get(), movimentoID, numeroCartao,
+                                         conexao.GetServerDateTime(transacao.Get()), nullptr, kTipoEntradaCredenciado,
+                                         false);
+  TZVRFuncoesAcesso::AtualizarUltimoAcesso(transacao.Get(), smartcardID, conexao.GetServerDateTime(transacao.Get()));
   transacao.Commit();
 }
 
@@ -154,36 +156,38 @@ void TZVRAlmitecEntradaDecisoesBanco::RegistrarEntradaCredenciado(const QString&
 
 TZVRAlmitecSituacaoSaida TZVRAlmitecSaidaDecisoesBanco::VerificarTicket(const QString& numeroTicket) {
   TVekDBConnection& conexao = MainConnection();
+  TTransacaoRegistro consulta;
   bool liberado = false;
   {
-    auto query = conexao.NewQuery(kSqlTicket);
+    auto query = conexao.NewQuery(kSqlTicket, consulta.Get());
     query->ParamByName("num_ticket").SetAsString(numeroTicket);
     query->Open();
     if (!query->IsEmpty() && query->FieldByName("DH_SAIDA").IsNull()) {
-      liberado = AlmitecSaidaNoPrazo(conexao.GetServerDateTime(), query->FieldByName("DH_LIBERADO").AsDateTime(),
-                                     ToleranciaSaida());
+      liberado = AlmitecSaidaNoPrazo(conexao.GetServerDateTime(consulta.Get()),
+                                     query->FieldByName("DH_LIBERADO").AsDateTime(), ToleranciaSaida(consulta.Get()));
     }
   }
   if (liberado) return TZVRAlmitecSituacaoSaida::Liberado;
-  return TZVRFuncoesAcesso::TemMovtoAberto(numeroTicket) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
-                                                         : TZVRAlmitecSituacaoSaida::SemMovimento;
+  return TZVRFuncoesAcesso::TemMovtoAberto(numeroTicket, consulta.Get()) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
+                                                                          : TZVRAlmitecSituacaoSaida::SemMovimento;
 }
 
 TZVRAlmitecSituacaoSaida TZVRAlmitecSaidaDecisoesBanco::VerificarCartaoRotativo(const QString& numeroCartao) {
   bool ok = false;
   const qint64 numero = numeroCartao.toLongLong(&ok);
   if (!ok) throw Exception("Número de cartão inválido: \"" + numeroCartao + "\"");
+  TTransacaoRegistro consulta;
   bool liberado = false;
   {
-    auto query = TZVRFuncoesAcesso::GetMovtoLiberado(numero);
+    auto query = TZVRFuncoesAcesso::GetMovtoLiberado(numero, consulta.Get());
     if (!query->IsEmpty() && query->FieldByName("DH_SAIDA").IsNull()) {
-      liberado = AlmitecSaidaNoPrazo(MainConnection().GetServerDateTime(),
-                                     query->FieldByName("DH_LIBERADO").AsDateTime(), ToleranciaSaida());
+      liberado = AlmitecSaidaNoPrazo(MainConnection().GetServerDateTime(consulta.Get()),
+                                     query->FieldByName("DH_LIBERADO").AsDateTime(), ToleranciaSaida(consulta.Get()));
     }
   }
   if (liberado) return TZVRAlmitecSituacaoSaida::Liberado;
-  return TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
-                                                         : TZVRAlmitecSituacaoSaida::SemMovimento;
+  return TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao, consulta.Get()) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
+                                                                          : TZVRAlmitecSituacaoSaida::SemMovimento;
 }
 
 void TZVRAlmitecSaidaDecisoesBanco::RegistrarSaidaRotativo(const QString& numero) {
@@ -195,24 +199,26 @@ void TZVRAlmitecSaidaDecisoesBanco::RegistrarSaidaRotativo(const QString& numero
 TZVRAlmitecCredencialSaida TZVRAlmitecSaidaDecisoesBanco::VerificarCredenciado(const QString& numeroCartao) {
   using R = TZVRAlmitecCredencialSaida::Resultado;
   TZVRAlmitecCredencialSaida credencial;
-  if (!TZVRFuncoesAcesso::SmartcardAtivo(numeroCartao)) {
+  TTransacaoRegistro consulta;
+  TSQLTransaction* tr = consulta.Get();
+  if (!TZVRFuncoesAcesso::SmartcardAtivo(numeroCartao, tr)) {
     credencial.resultado = R::CartaoInvalido;
     return credencial;
   }
-  credencial.smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao);
-  if (!TZVRFuncoesAcesso::TemCredencialAtiva(credencial.smartcardID)) {
+  credencial.smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao, tr);
+  if (!TZVRFuncoesAcesso::TemCredencialAtiva(credencial.smartcardID, tr)) {
     credencial.resultado = R::CredencialInativa;
     return credencial;
   }
-  if (TZVRFuncoesAcesso::GetSituacaoCredSmartcard(credencial.smartcardID) != "1") {
+  if (TZVRFuncoesAcesso::GetSituacaoCredSmartcard(credencial.smartcardID, tr) != "1") {
     credencial.resultado = R::Bloqueado;
     return credencial;
   }
-  const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(credencial.smartcardID);
-  if (!TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao)) {
+  const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(credencial.smartcardID, tr);
+  if (!TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao, tr)) {
     credencial.resultado = R::SemEntrada;
-  } else if (TZVRFuncoesAcesso::GetFCA(credenciadoID) == kFcaSaldoAcessos &&
-             TZVRFuncoesAcesso::GetSaldoAcessos(credenciadoID) < 0) {
+  } else if (TZVRFuncoesAcesso::GetFCA(credenciadoID, tr) == kFcaSaldoAcessos &&
+             TZVRFuncoesAcesso::GetSaldoAcessos(credenciadoID, tr) < 0) {
     credencial.resultado = R::SemCredito;
   } else {
     credencial.resultado = R::Liberado;
@@ -223,6 +229,7 @@ TZVRAlmitecCredencialSaida TZVRAlmitecSaidaDecisoesBanco::VerificarCredenciado(c
 void TZVRAlmitecSaidaDecisoesBanco::RegistrarSaidaCredenciado(const QString& numeroCartao, qint64 smartcardID) {
   TTransacaoRegistro transacao;
   TZVRFuncoesAcesso::RegistraSaidaVuvavMovto(transacao.Get(), numeroCartao);
-  TZVRFuncoesAcesso::AtualizarUltimoAcesso(transacao.Get(), smartcardID, MainConnection().GetServerDateTime());
+  TZVRFuncoesAcesso::AtualizarUltimoAcesso(transacao.Get(), smartcardID,
+                                           MainConnection().GetServerDateTime(transacao.Get()));
   transacao.Commit();
 }

@@ -5,7 +5,8 @@
 
 /// The entry totem's decisions over the shared access and entry routines, on the main connection
 /// (App()->Conexao): the totem's own thread runs every statement, each record in a transaction of
-/// its own that is committed once, at the end, or rolled back.
+/// its own that is committed once, at the end, or rolled back, with the lookups it makes; the
+/// lookups of one question share one transaction.
 class TZVRAlmitecEntradaDecisoesBanco final : public IZVRAlmitecEntradaDecisoes {
  public:
   /// Server date-time as entry time, a new ticket number (held for this process until the entry is

@@ -5,6 +5,10 @@
 // The passage is committed only after the controller has taken the release: a release the
 // controller refuses, or a link that fails on the way, rolls the whole passage back (the credential's
 // last access and a release-only controller's release included).
+//
+// Every lookup of the decision (card, credential, movements, settings, the server's time) runs in the
+// request's transaction, on the worker's own session: one transaction per request, and the lookups
+// see the database as the passage they decide will be recorded in it.
 
 #include "server/equipment/henry/ZVREquipServiceHenry8x.h"
 
@@ -155,9 +159,9 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   if ((!liberado && expedeCartao) || naLeitoraCredenciado) {
     // The card test: a registered, active smartcard.
     codigo = henry::CodigoDoNumero(requisicao.Numero());
-    if (TZVRFuncoesAcesso::SmartcardAtivo(codigo)) {
+    if (TZVRFuncoesAcesso::SmartcardAtivo(codigo, &tr)) {
       liberado = true;
-      smartcardID = TZVRFuncoesAcesso::GetSmartcardID(codigo);
+      smartcardID = TZVRFuncoesAcesso::GetSmartcardID(codigo, &tr);
     } else {
       GravarLog("Cartão invalido: " + codigo);
       EnviarMensagem(indice, "Cartao invalido", kNumeroMensagem);
@@ -170,7 +174,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   liberado = false;
   if (FModelo == kModeloLiberacao) {
     liberado = true;
-    if (TZVRFuncoesAcesso::TemMovtoAberto(codigo)) {
+    if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, &tr)) {
       // Written in the request's transaction: it stands only once the controller took the release.
       if (!TZVRFuncoesAcesso::LiberarSaida(&tr, codigo, FTempoValidade)) {
         throw Exception("Liberação do movimento " + codigo + " não gravada");
@@ -182,11 +186,11 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   }
 
   if (ConfereEntrada(FModelo)) {
-    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID) &&
-        TZVRFuncoesAcesso::ValidarCredencial(smartcardID, mensagemNegado)) {
+    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, &tr) &&
+        TZVRFuncoesAcesso::ValidarCredencial(smartcardID, mensagemNegado, &tr)) {
       credencialUsada = true;
       liberado = true;
-      if (TZVRFuncoesAcesso::TemMovtoAberto(codigo)) {
+      if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, &tr)) {
         mensagemNegado = "SAIDA PENDENTE";
         liberado = false;
       }
@@ -195,17 +199,17 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   }
 
   if (ConfereSaida(FModelo)) {
-    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID) &&
-        TZVRFuncoesAcesso::GetSituacaoCredSmartcard(smartcardID) == kSituacaoAtiva) {
-      const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(smartcardID);
+    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, &tr) &&
+        TZVRFuncoesAcesso::GetSituacaoCredSmartcard(smartcardID, &tr) == kSituacaoAtiva) {
+      const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(smartcardID, &tr);
       credencialUsada = true;
       liberado = true;
-      if (!TZVRFuncoesAcesso::TemMovtoAberto(codigo)) {
+      if (!TZVRFuncoesAcesso::TemMovtoAberto(codigo, &tr)) {
         liberado = false;
         mensagemNegado = "SEM ENTRADA";
       }
-      if (liberado && TZVRFuncoesAcesso::GetFCA(credenciadoID) == kFcaSaldo &&
-          TZVRFuncoesAcesso::GetSaldoAcessos(credenciadoID) < 0) {
+      if (liberado && TZVRFuncoesAcesso::GetFCA(credenciadoID, &tr) == kFcaSaldo &&
+          TZVRFuncoesAcesso::GetSaldoAcessos(credenciadoID, &tr) < 0) {
         liberado = false;
         mensagemNegado = "SEM CREDITO";
       }
@@ -213,13 +217,13 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
     if (!liberado && naLeitoraAcesso && (expedeTicket || expedeCartao)) {
       // The ticket check: a movement paid or released until a time, still within the tolerance.
       const QString textoValidar = expedeTicket ? QStringLiteral("Valide o ticket") : QStringLiteral("Valide o cartão");
-      auto movto = TZVRFuncoesAcesso::GetMovtoLiberado(henry::TextoParaInt64(codigo));
+      auto movto = TZVRFuncoesAcesso::GetMovtoLiberado(henry::TextoParaInt64(codigo), &tr);
       if (!movto->IsEmpty() && movto->FieldByName("DH_SAIDA").IsNull()) {
         const TDateTime liberadoAte = movto->FieldByName("DH_LIBERADO").AsDateTime();
-        const qint64 tolerancia = App()->ParametroGlobal->GetToleranciaSaida();
-        liberado = henry::SaidaNoPrazo(liberadoAte, tolerancia, FConn->GetServerDateTime());
+        const qint64 tolerancia = App()->ParametroGlobal->GetToleranciaSaida(&tr);
+        liberado = henry::SaidaNoPrazo(liberadoAte, tolerancia, FConn->GetServerDateTime(&tr));
       }
-      if (!liberado && TZVRFuncoesAcesso::TemMovtoAberto(codigo)) mensagemNegado = textoValidar;
+      if (!liberado && TZVRFuncoesAcesso::TemMovtoAberto(codigo, &tr)) mensagemNegado = textoValidar;
     }
     if (liberado && leitora == henry::kLeitoraCodigo6) codigoLiberacao = kCodigoLiberacaoLeitora10;
   }
@@ -233,10 +237,10 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   if (RegistraEntrada(FModelo)) {
     QString novoID;
     TZVRFuncoesCaixa::addEntradaVuvavMovto(&tr, novoID, codigo, dataHoraEquipamento, nullptr, kTipoEntradaCarro, false);
-    if (credencialUsada) TZVRFuncoesAcesso::AtualizarUltimoAcesso(&tr, smartcardID, FConn->GetServerDateTime());
+    if (credencialUsada) TZVRFuncoesAcesso::AtualizarUltimoAcesso(&tr, smartcardID, FConn->GetServerDateTime(&tr));
   } else if (ConfereSaida(FModelo)) {
     TZVRFuncoesAcesso::RegistraSaidaVuvavMovto(&tr, codigo);
-    if (credencialUsada) TZVRFuncoesAcesso::AtualizarUltimoAcesso(&tr, smartcardID, FConn->GetServerDateTime());
+    if (credencialUsada) TZVRFuncoesAcesso::AtualizarUltimoAcesso(&tr, smartcardID, FConn->GetServerDateTime(&tr));
   }
   // A release that cannot reach the controller opens no gate: the passage is not kept.
   if (!Conectado()) throw henry::EHenryLinkError("Equipamento desconectado: liberação não enviada");
