@@ -33,6 +33,9 @@ constexpr int kCodigoLiberacaoLeitora10 = 6;
 constexpr qint32 kTipoEntradaCarro = 2;
 /// Access-balance credentials leave only with a balance of 0 or more.
 constexpr qint32 kFcaSaldo = 2;
+/// Every lookup of the decision raises what the database fails: the request then takes its failure
+/// path ("ERRO ONLINE ZELVORSRV", rolled back) instead of being denied as if nothing was found.
+constexpr TZVRFalhaConsulta kErro = TZVRFalhaConsulta::Erro;
 
 /// Dispenser kinds at the access reader: a ticket, or a card (0 and 1).
 constexpr qint32 kExpedidorTicket = 2;
@@ -97,16 +100,9 @@ bool TZVREquipServiceHenry8x::ReconectarBanco() {
 
 bool TZVREquipServiceHenry8x::IniciarTransacao(TSQLTransaction& tr) {
   // A connection that is down is opened again before the controller is told so: a database that
-  // has come back serves this very request.
+  // has come back serves this very request. A session lost since the last request is replaced by the
+  // data-access layer itself; a database that does not answer fails within its time limit.
   if (!FConn->Connected() && !ReconectarBanco()) return false;
-  try {
-    tr.StartTransaction();
-    return true;
-  } catch (const std::exception&) {
-    // The session was lost (the database server went away or restarted): one new connection.
-    FConn->Disconnect();
-    if (!ReconectarBanco()) return false;
-  }
   try {
     tr.StartTransaction();
     return true;
@@ -157,7 +153,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
     codigo = henry::CodigoDoNumero(requisicao.Numero());
     if (TZVRFuncoesAcesso::SmartcardAtivo(codigo)) {
       liberado = true;
-      smartcardID = TZVRFuncoesAcesso::GetSmartcardID(codigo);
+      smartcardID = TZVRFuncoesAcesso::GetSmartcardID(codigo, kErro);
     } else {
       GravarLog("Cartão invalido: " + codigo);
       EnviarMensagem(indice, "Cartao invalido", kNumeroMensagem);
@@ -170,7 +166,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   liberado = false;
   if (FModelo == kModeloLiberacao) {
     liberado = true;
-    if (TZVRFuncoesAcesso::TemMovtoAberto(codigo)) {
+    if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro)) {
       // Written in the request's transaction: it stands only once the controller took the release.
       if (!TZVRFuncoesAcesso::LiberarSaida(&tr, codigo, FTempoValidade)) {
         throw Exception("Liberação do movimento " + codigo + " não gravada");
@@ -182,11 +178,11 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   }
 
   if (ConfereEntrada(FModelo)) {
-    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID) &&
-        TZVRFuncoesAcesso::ValidarCredencial(smartcardID, mensagemNegado)) {
+    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, kErro) &&
+        TZVRFuncoesAcesso::ValidarCredencial(smartcardID, mensagemNegado, kErro)) {
       credencialUsada = true;
       liberado = true;
-      if (TZVRFuncoesAcesso::TemMovtoAberto(codigo)) {
+      if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro)) {
         mensagemNegado = "SAIDA PENDENTE";
         liberado = false;
       }
@@ -195,12 +191,12 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   }
 
   if (ConfereSaida(FModelo)) {
-    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID) &&
-        TZVRFuncoesAcesso::GetSituacaoCredSmartcard(smartcardID) == kSituacaoAtiva) {
-      const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(smartcardID);
+    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, kErro) &&
+        TZVRFuncoesAcesso::GetSituacaoCredSmartcard(smartcardID, kErro) == kSituacaoAtiva) {
+      const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(smartcardID, kErro);
       credencialUsada = true;
       liberado = true;
-      if (!TZVRFuncoesAcesso::TemMovtoAberto(codigo)) {
+      if (!TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro)) {
         liberado = false;
         mensagemNegado = "SEM ENTRADA";
       }
@@ -219,7 +215,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
         const qint64 tolerancia = App()->ParametroGlobal->GetToleranciaSaida();
         liberado = henry::SaidaNoPrazo(liberadoAte, tolerancia, FConn->GetServerDateTime());
       }
-      if (!liberado && TZVRFuncoesAcesso::TemMovtoAberto(codigo)) mensagemNegado = textoValidar;
+      if (!liberado && TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro)) mensagemNegado = textoValidar;
     }
     if (liberado && leitora == henry::kLeitoraCodigo6) codigoLiberacao = kCodigoLiberacaoLeitora10;
   }
