@@ -82,6 +82,11 @@ QString TZVRFuncoesAcesso::LimparNumero(const QString& numero) {
 
 void TZVRFuncoesAcesso::Logar(const QString& mensagem) { App()->GravarLog(mensagem); }
 
+void TZVRFuncoesAcesso::Falhou(const std::exception& e, TZVRFalhaConsulta falha) {
+  Logar(ExceptionMessage(e));
+  if (falha == TZVRFalhaConsulta::Erro) throw;
+}
+
 bool TZVRFuncoesAcesso::SmartcardAtivo(const QString& numero, TSQLTransaction* transacao) {
   try {
     return !AbrirPorNumero(kSqlSmartcardAtivo, numero, transacao)->IsEmpty();
@@ -92,26 +97,27 @@ bool TZVRFuncoesAcesso::SmartcardAtivo(const QString& numero, TSQLTransaction* t
   }
 }
 
-qint64 TZVRFuncoesAcesso::GetSmartcardID(const QString& numero, TSQLTransaction* transacao) {
+qint64 TZVRFuncoesAcesso::GetSmartcardID(const QString& numero, TZVRFalhaConsulta falha, TSQLTransaction* transacao) {
   try {
     auto query = AbrirPorNumero(kSqlSmartcardID, numero, transacao);
     return query->IsEmpty() ? -1 : query->FieldByName("id").AsLargeInt();
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return -1;
   }
 }
 
-bool TZVRFuncoesAcesso::TemCredencialAtiva(qint64 smartcardID, TSQLTransaction* transacao) {
+bool TZVRFuncoesAcesso::TemCredencialAtiva(qint64 smartcardID, TZVRFalhaConsulta falha, TSQLTransaction* transacao) {
   try {
     return !AbrirPorSmartcard(kSqlCredencialAtiva, "ACS_SMARTCARD_ID", smartcardID, transacao)->IsEmpty();
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return false;
   }
 }
 
-bool TZVRFuncoesAcesso::ValidarCredencial(qint64 smartcardID, QString& mensagem, TSQLTransaction* transacao) {
+bool TZVRFuncoesAcesso::ValidarCredencial(qint64 smartcardID, QString& mensagem, TZVRFalhaConsulta falha,
+                                          TSQLTransaction* transacao) {
   try {
     auto query = AbrirPorSmartcard(kSqlCredencial, "cod", smartcardID, transacao);
     if (query->IsEmpty()) {
@@ -128,27 +134,28 @@ bool TZVRFuncoesAcesso::ValidarCredencial(qint64 smartcardID, QString& mensagem,
     }
     return true;
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return false;
   }
 }
 
-QString TZVRFuncoesAcesso::GetSituacaoCredSmartcard(qint64 smartcardID, TSQLTransaction* transacao) {
+QString TZVRFuncoesAcesso::GetSituacaoCredSmartcard(qint64 smartcardID, TZVRFalhaConsulta falha,
+                                                    TSQLTransaction* transacao) {
   try {
     auto query = AbrirPorSmartcard(kSqlSituacaoCred, "ACS_SMARTCARD_ID", smartcardID, transacao);
     return query->IsEmpty() ? QString() : query->FieldByName("GEN_SITUACAO_ID").AsString();
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return QString();
   }
 }
 
-QString TZVRFuncoesAcesso::GetCredenciadoID(qint64 smartcardID, TSQLTransaction* transacao) {
+QString TZVRFuncoesAcesso::GetCredenciadoID(qint64 smartcardID, TZVRFalhaConsulta falha, TSQLTransaction* transacao) {
   try {
     auto query = AbrirPorSmartcard(kSqlCredenciadoID, "ACS_SMARTCARD_ID", smartcardID, transacao);
     return query->IsEmpty() ? QString() : query->FieldByName("ACS_CREDENCIADO_ID").AsString();
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return QString();
   }
 }

@@ -2,9 +2,11 @@
 
 #include "framework/BRX_App.h"
 #include "framework/BRX_FuncoesINI.h"
+#include "platform/IniFile.h"
 
 namespace {
 constexpr auto kSection = "CONN_01";
+constexpr auto kChaveTempoLimite = "Timeout";
 
 QString ValueOf(const QStringList& lines, const QString& name) {
   for (const QString& line : lines) {
@@ -53,6 +55,10 @@ TDatabaseIni TDatabaseIni::Ler(TBRX_App& app, TDatabaseIniProgram program) {
     out.TipoBanco = dbtSQLite3;
     out.DialetoSQL = dbnSQLite;
   }
+  // The time limit of every database call, for any kind. Read as it is, never written back: a file
+  // without it keeps only the keys above, and the connector takes 10 seconds.
+  const QString limite = TIniFile(app.GetConfPath() + "/database.ini").ReadString(kSection, kChaveTempoLimite).trimmed();
+  if (!limite.isEmpty()) lines << QStringLiteral("Timeout=") + limite;
   return out;
 }
 

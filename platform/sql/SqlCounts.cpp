@@ -27,13 +27,10 @@ TSQLCounts SqlCounts() {
 }
 
 namespace sql_counts {
-void AddTime(Kind kind, std::chrono::steady_clock::time_point since) {
+void Add(Kind kind, std::chrono::steady_clock::time_point since, bool call) {
   const auto us =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since).count();
   Of(kind).micros.fetch_add(static_cast<uint64_t>(us), std::memory_order_relaxed);
-}
-void Count(Kind kind, std::chrono::steady_clock::time_point since) {
-  Of(kind).calls.fetch_add(1, std::memory_order_relaxed);
-  AddTime(kind, since);
+  if (call) Of(kind).calls.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace sql_counts

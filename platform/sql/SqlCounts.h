@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 /// How much database work the layer has done in this process, over every connection, and how long
 /// the driver took for it: what the benchmarks divide by the operations they time. Counted with
@@ -24,8 +25,15 @@ TSQLCounts SqlCounts();
 
 namespace sql_counts {
 enum class Kind { Prepare, Execute, Start, End };
-/// Counts one driver call of a kind and the time it took from `since` on.
-void Count(Kind kind, std::chrono::steady_clock::time_point since);
-/// Adds time to a kind without counting a call (rows fetched after their execution).
-void AddTime(Kind kind, std::chrono::steady_clock::time_point since);
+/// Adds the time since `since` to a kind and, when `call`, counts one call of it.
+void Add(Kind kind, std::chrono::steady_clock::time_point since, bool call);
+
+/// Runs a driver call of a kind, counting it and its time; returns what the call returns.
+template <class Call>
+auto Timed(Kind kind, Call&& call) {
+  const auto since = std::chrono::steady_clock::now();
+  auto result = std::forward<Call>(call)();
+  Add(kind, since, true);
+  return result;
+}
 }  // namespace sql_counts

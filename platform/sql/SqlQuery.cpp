@@ -103,13 +103,9 @@ QSqlQuery& TSQLQuery::PreparedStatement() {
   QSqlQuery q(db);
   q.setForwardOnly(true);
   q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  const auto since = std::chrono::steady_clock::now();
-  const bool prepared = q.prepare(parsed_.Sql);
-  sql_counts::Count(sql_counts::Kind::Prepare, since);
-  if (!prepared) {
-    const QString error = q.lastError().text().trimmed();
-    Fail(error.isEmpty() ? QStringLiteral("Could not prepare: %1").arg(sql_) : error);
-  }
+  using sql_counts::Kind;
+  if (!sql_counts::Timed(Kind::Prepare, [&] { return tr.Run([&] { return q.prepare(parsed_.Sql); }); }))
+    tr.Fail(q.lastError(), "Could not prepare: " + sql_);
   statement_ = std::move(q);
   preparedStamp_ = tr.SessionStamp();
   return *statement_;
@@ -124,13 +120,11 @@ void TSQLQuery::BindParams(QSqlQuery& q) {
 
 void TSQLQuery::Execute(QSqlQuery& q) {
   BindParams(q);
-  const auto since = std::chrono::steady_clock::now();
-  const bool executed = q.exec();
-  sql_counts::Count(sql_counts::Kind::Execute, since);
-  if (!executed) {
-    const QString error = q.lastError().text().trimmed();
+  TSQLTransaction& tr = RequireTransaction();
+  if (!sql_counts::Timed(sql_counts::Kind::Execute, [&] { return tr.Run([&q] { return q.exec(); }); })) {
+    const QSqlError error = q.lastError();
     statement_.reset();
-    Fail(error.isEmpty() ? QStringLiteral("Statement failed: %1").arg(sql_) : error);
+    tr.Fail(error, "Statement failed: " + sql_);
   }
 }
 
@@ -141,20 +135,38 @@ void TSQLQuery::Open() {
   fields_.clear();
   rows_.clear();
   deleted_.clear();
-  const QStringList names = RequireTransaction().Database()->ColumnNames(sql_, q);
+  TSQLTransaction& tr = RequireTransaction();
+  QStringList names;
+  if (!tr.Run([&] {
+        names = tr.Database()->ColumnNames(sql_, q);
+        return true;
+      })) {
+    tr.Fail(q.lastError(), "Could not read the columns of: " + sql_);
+  }
   const int count = static_cast<int>(names.size());
   for (int i = 0; i < count; ++i) fields_.push_back(std::make_unique<TField>(this, i, names[i]));
-  const auto since = std::chrono::steady_clock::now();
-  while (q.next()) {
-    Row row;
-    row.values.reserve(count);
-    for (int i = 0; i < count; ++i) row.values.push_back(q.value(i));
-    row.original = row.values;
-    row.changed.assign(count, false);
-    rows_.push_back(std::move(row));
+  // Every row or an error: a fetch that fails never passes for the end of the rows.
+  const auto fetchStart = std::chrono::steady_clock::now();
+  const bool fetched = tr.Run([&] {
+    while (q.next()) {
+      Row row;
+      row.values.reserve(count);
+      for (int i = 0; i < count; ++i) row.values.push_back(q.value(i));
+      row.original = row.values;
+      row.changed.assign(count, false);
+      rows_.push_back(std::move(row));
+    }
+    return !q.lastError().isValid();
+  });
+  sql_counts::Add(sql_counts::Kind::Execute, fetchStart, false);
+  if (!fetched) {
+    const QSqlError error = q.lastError();
+    fields_.clear();
+    rows_.clear();
+    statement_.reset();
+    tr.Fail(error, "Could not fetch the rows of: " + sql_);
   }
   q.finish();
-  sql_counts::AddTime(sql_counts::Kind::Execute, since);
   state_ = TDataSetState::dsBrowse;
   First();
 }
@@ -320,7 +332,14 @@ bool TSQLQuery::HasPendingUpdates() const {
 }
 
 QStringList TSQLQuery::KeyColumns(QSqlDatabase& db, const QString& table) {
-  QStringList key = RequireTransaction().Database()->PrimaryKey(db, table);
+  TSQLTransaction& tr = RequireTransaction();
+  QStringList key;
+  if (!tr.Run([&] {
+        key = tr.Database()->PrimaryKey(db, table);
+        return true;
+      })) {
+    tr.Fail(QSqlError(), QStringLiteral("Could not read the key of table \"%1\"").arg(table));
+  }
   if (key.isEmpty() && FindField("ID") != nullptr) key << "ID";
   if (key.isEmpty()) Fail(QStringLiteral("No key to write changes to table \"%1\"").arg(table));
   return key;
@@ -364,17 +383,18 @@ void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row,
     sql = "update " + table + " set " + sets.join(", ");
     keyWhere(sql);
   }
+  TSQLTransaction& tr = RequireTransaction();
   QSqlQuery q(db);
-  auto since = std::chrono::steady_clock::now();
-  const bool prepared = q.prepare(sql);
-  sql_counts::Count(sql_counts::Kind::Prepare, since);
-  if (!prepared) Fail(q.lastError().text().trimmed());
-  for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-  since = std::chrono::steady_clock::now();
-  const bool executed = q.exec();
-  sql_counts::Count(sql_counts::Kind::Execute, since);
-  if (!executed) Fail(q.lastError().text().trimmed());
-  if (!deleting && row.status == RowStatus::Modified && q.numRowsAffected() == 0)
+  int affected = -1;
+  const bool written = tr.Run([&] {
+    if (!sql_counts::Timed(sql_counts::Kind::Prepare, [&] { return q.prepare(sql); })) return false;
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    if (!sql_counts::Timed(sql_counts::Kind::Execute, [&] { return q.exec(); })) return false;
+    if (!deleting && row.status == RowStatus::Modified) affected = q.numRowsAffected();
+    return true;
+  });
+  if (!written) tr.Fail(q.lastError(), "Could not write to table " + table);
+  if (!deleting && row.status == RowStatus::Modified && affected == 0)
     Fail(QStringLiteral("Record to update not found in table \"%1\"").arg(table));
 }
 

@@ -11,11 +11,6 @@
 
 namespace {
 std::atomic<uint64_t> gNextStamp{1};
-
-QString ErrorText(const QSqlError& e, const char* what) {
-  const QString text = e.text().trimmed();
-  return text.isEmpty() ? QString::fromLatin1(what) : text;
-}
 }  // namespace
 
 TSQLTransaction::TSQLTransaction(TSQLConnection* connection) : connection_(connection) {}
@@ -39,18 +34,37 @@ void TSQLTransaction::SetDatabase(TSQLConnection* connection) {
 void TSQLTransaction::StartTransaction() {
   if (Active()) throw EDatabaseError("Operation cannot be performed on an active transaction");
   if (connection_ == nullptr) throw EDatabaseError("Database not assigned to transaction");
-  TPhysicalConnection* session = connection_->Acquire();
-  QSqlDatabase db = session->Database();
-  const auto since = std::chrono::steady_clock::now();
-  const bool started = db.transaction();
-  sql_counts::Count(sql_counts::Kind::Start, since);
-  if (!started) {
-    const QString error = ErrorText(db.lastError(), "Could not start a transaction");
-    connection_->Release(session);
-    throw EDatabaseError(error);
+  for (bool firstTry = true;; firstTry = false) {
+    TPhysicalConnection* session = connection_->Acquire();
+    const bool pooled = session->used;
+    QSqlError error;
+    {
+      QSqlDatabase db = session->Database();
+      if (sql_counts::Timed(sql_counts::Kind::Start,
+                            [&] { return session->Run([&db] { return db.transaction(); }); })) {
+        session->used = true;
+        session_ = session;
+        stamp_ = gNextStamp++;
+        return;
+      }
+      error = db.lastError();
+    }
+    const TSqlFailure failure = connection_->Failure(session, error, "Could not start a transaction");
+    // A session whose transaction did not start is in an unknown state: it is never pooled again.
+    connection_->Discard(session);
+    // A pooled session may have died while it lay idle; a fresh one tells whether the database answers.
+    if (firstTry && pooled && failure.lost && !failure.timedOut) continue;
+    failure.Raise();
   }
-  session_ = session;
-  stamp_ = gNextStamp++;
+}
+
+bool TSQLTransaction::Run(const std::function<bool()>& call) {
+  if (!Active()) throw EDatabaseError("Operation cannot be performed on an inactive transaction");
+  return session_->Run(call);
+}
+
+void TSQLTransaction::Fail(const QSqlError& error, const QString& fallback) {
+  connection_->Failure(session_, error, fallback).Raise();
 }
 
 QSqlDatabase TSQLTransaction::Session() {
@@ -75,37 +89,60 @@ void TSQLTransaction::Finish(bool commit, bool retain) {
     End(commit);
     return;
   }
+  if (session_->broken) {
+    // The transaction went with its session: a commit raises, a rollback goes on in a new one.
+    End(commit);
+    StartTransaction();
+    return;
+  }
   QSqlDatabase db = session_->Database();
   // Fetch what open queries still need before their statements end with the transaction.
   for (TSQLQuery* q : queries_) q->DetachStatement();
-  auto since = std::chrono::steady_clock::now();
-  const bool ok = commit ? db.commit() : db.rollback();
-  sql_counts::AddTime(sql_counts::Kind::End, since);
-  if (!ok) throw EDatabaseError(ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed"));
-  since = std::chrono::steady_clock::now();
-  const bool started = db.transaction();
-  sql_counts::Count(sql_counts::Kind::Start, since);
-  if (!started) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
+  using sql_counts::Kind;
+  const auto endStart = std::chrono::steady_clock::now();
+  const bool ended = Run([&] { return commit ? db.commit() : db.rollback(); });
+  sql_counts::Add(Kind::End, endStart, false);
+  if (!ended) Fail(db.lastError(), commit ? "Commit failed" : "Rollback failed");
+  if (!sql_counts::Timed(Kind::Start, [&] { return Run([&db] { return db.transaction(); }); }))
+    Fail(db.lastError(), "Could not start a transaction");
 }
 
 void TSQLTransaction::End(bool commit) {
   TPhysicalConnection* session = session_;
-  QSqlDatabase db = session->Database();
   for (TSQLQuery* q : queries_) q->DetachStatement();
-  const auto since = std::chrono::steady_clock::now();
-  const bool ok = commit ? db.commit() : db.rollback();
-  sql_counts::AddTime(sql_counts::Kind::End, since);
   session_ = nullptr;
-  if (ok) {
+  if (session->broken) {
+    // The session failed at the connection level: the server rolls the transaction back when the
+    // link goes, so there is nothing to roll back and nothing can be committed.
+    connection_->Discard(session);
+    if (commit) throw EDatabaseConnectionLost("Commit failed: the connection to the database was lost");
+    return;
+  }
+  bool ended = false;
+  bool rolledBack = false;
+  QSqlError error;
+  {
+    QSqlDatabase db = session->Database();
+    const auto endStart = std::chrono::steady_clock::now();
+    ended = session->Run([&] { return commit ? db.commit() : db.rollback(); });
+    sql_counts::Add(sql_counts::Kind::End, endStart, false);
+    if (!ended) {
+      error = db.lastError();
+      // A transaction whose commit failed may still be open on the server, holding its locks (the
+      // driver may have dropped its handle): it is rolled back where possible.
+      rolledBack = commit && session->Run([&db] { return db.rollback(); });
+    }
+  }
+  if (ended) {
     connection_->Release(session);
     return;
   }
-  const QString error = ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed");
-  // A transaction whose end failed may still be open on the server, holding its locks (the driver may
-  // have dropped its handle). Roll it back where possible; otherwise close the session, which ends it.
-  if (!commit || !db.rollback()) connection_->Discard(session);
-  else connection_->Release(session);
-  throw EDatabaseError(error);
+  const TSqlFailure failure = connection_->Failure(session, error, commit ? "Commit failed" : "Rollback failed");
+  // Otherwise the session is closed, which ends the transaction on the server.
+  if (rolledBack && !failure.lost) connection_->Release(session);
+  else connection_->Discard(session);
+  if (failure.lost && !commit) return;  // lost with its session: rolled back by the server
+  failure.Raise();
 }
 
 void TSQLTransaction::CloseQueriesAfterCommit() {

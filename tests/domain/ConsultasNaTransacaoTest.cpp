@@ -96,25 +96,29 @@ TEST_F(ConsultasNaTransacaoTest, CardCredentialMovementAndSettings_SeeTheirTrans
   Gravar("update SYS_PARAMS set PR_BIGINT = 42 where MM_PARAM = :K", {{"K", TZVRParametroGlobal::kParam85E1BC48}});
 
   using F = TZVRFuncoesAcesso;
+  constexpr TZVRFalhaConsulta kNeutra = TZVRFalhaConsulta::Neutra;
   const qint64 id = cartao.toLongLong();
   auto texto = [](bool b) { return QString(b ? "true" : "false"); };
   const ConsultaCase cases[] = {
       {"SmartcardAtivo", [&](TSQLTransaction* t) { return texto(F::SmartcardAtivo(numero, t)); }, "true", "false"},
-      {"GetSmartcardID", [&](TSQLTransaction* t) { return QString::number(F::GetSmartcardID(numero, t)); }, cartao,
-       "-1"},
-      {"TemCredencialAtiva", [&](TSQLTransaction* t) { return texto(F::TemCredencialAtiva(id, t)); }, "true", "false"},
+      {"GetSmartcardID", [&](TSQLTransaction* t) { return QString::number(F::GetSmartcardID(numero, kNeutra, t)); },
+       cartao, "-1"},
+      {"TemCredencialAtiva", [&](TSQLTransaction* t) { return texto(F::TemCredencialAtiva(id, kNeutra, t)); }, "true",
+       "false"},
       {"ValidarCredencial",
        [&](TSQLTransaction* t) {
          QString mensagem = "Acesso negado";
-         return texto(F::ValidarCredencial(id, mensagem, t)) + " " + mensagem;
+         return texto(F::ValidarCredencial(id, mensagem, kNeutra, t)) + " " + mensagem;
        },
        "true Acesso negado", "false CRED NAO LOCALIZADO"},
-      {"GetSituacaoCredSmartcard", [&](TSQLTransaction* t) { return F::GetSituacaoCredSmartcard(id, t); }, "1", ""},
-      {"GetCredenciadoID", [&](TSQLTransaction* t) { return F::GetCredenciadoID(id, t); }, credenciado, ""},
+      {"GetSituacaoCredSmartcard", [&](TSQLTransaction* t) { return F::GetSituacaoCredSmartcard(id, kNeutra, t); }, "1",
+       ""},
+      {"GetCredenciadoID", [&](TSQLTransaction* t) { return F::GetCredenciadoID(id, kNeutra, t); }, credenciado, ""},
       {"GetFCA", [&](TSQLTransaction* t) { return QString::number(F::GetFCA(credenciado, t)); }, "2", "1"},
       {"GetSaldoAcessos", [&](TSQLTransaction* t) { return QString::number(F::GetSaldoAcessos(credenciado, t)); }, "-1",
        "0"},
-      {"TemMovtoAberto", [&](TSQLTransaction* t) { return texto(F::TemMovtoAberto(numero, t)); }, "true", "false"},
+      {"TemMovtoAberto", [&](TSQLTransaction* t) { return texto(F::TemMovtoAberto(numero, kNeutra, t)); }, "true",
+       "false"},
       {"GetMovtoLiberado",
        [&](TSQLTransaction* t) { return texto(!F::GetMovtoLiberado(numero.toLongLong(), t)->IsEmpty()); }, "true",
        "false"},

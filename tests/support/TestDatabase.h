@@ -20,8 +20,9 @@ class TestDatabase {
   Kind kind() const { return kind_; }
   TVekDBType Type() const { return kind_ == Kind::Firebird ? dbtFirebird : dbtSQLite3; }
   const QString& Path() const { return path_; }
-  /// The connector's configuration lines for this database.
-  QString ConfigText() const;
+  /// The connector's configuration lines for this database; a Firebird database is reached on `port`
+  /// (a fault proxy's, say) instead of the server's own.
+  QString ConfigText(quint16 port = 3050) const;
   /// A new connector, configured and connected.
   std::unique_ptr<TVekDBConnection> Connect() const;
   /// Runs statements (separated by ";") in one committed transaction, for seeding rows.

@@ -23,6 +23,9 @@ const QString kSqlTicket = "select * from vuvav_movto sm where sm.nu_smartcard =
 constexpr qint32 kTipoEntradaCredenciado = 2;
 /// Credential kind whose exit needs a non-negative access balance.
 constexpr qint32 kFcaSaldoAcessos = 2;
+/// Every lookup raises what the database fails, so the totem takes its error path instead of
+/// answering as if the card or ticket were not there.
+constexpr TZVRFalhaConsulta kErro = TZVRFalhaConsulta::Erro;
 
 /// The company record is one query shared by every entry totem's thread: reads are serialised.
 std::mutex gMutexEmpresa;
@@ -136,8 +139,8 @@ bool TZVRAlmitecEntradaDecisoesBanco::SmartcardAtivo(const QString& numeroCartao
 
 std::optional<qint64> TZVRAlmitecEntradaDecisoesBanco::CredencialAtiva(const QString& numeroCartao) {
   TTransacaoRegistro consulta;
-  const qint64 smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao, consulta.Get());
-  if (!TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, consulta.Get())) return std::nullopt;
+  const qint64 smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao, kErro, consulta.Get());
+  if (!TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, kErro, consulta.Get())) return std::nullopt;
   return smartcardID;
 }
 
@@ -168,8 +171,9 @@ TZVRAlmitecSituacaoSaida TZVRAlmitecSaidaDecisoesBanco::VerificarTicket(const QS
     }
   }
   if (liberado) return TZVRAlmitecSituacaoSaida::Liberado;
-  return TZVRFuncoesAcesso::TemMovtoAberto(numeroTicket, consulta.Get()) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
-                                                                          : TZVRAlmitecSituacaoSaida::SemMovimento;
+  return TZVRFuncoesAcesso::TemMovtoAberto(numeroTicket, kErro, consulta.Get())
+             ? TZVRAlmitecSituacaoSaida::MovimentoAberto
+             : TZVRAlmitecSituacaoSaida::SemMovimento;
 }
 
 TZVRAlmitecSituacaoSaida TZVRAlmitecSaidaDecisoesBanco::VerificarCartaoRotativo(const QString& numeroCartao) {
@@ -186,8 +190,9 @@ TZVRAlmitecSituacaoSaida TZVRAlmitecSaidaDecisoesBanco::VerificarCartaoRotativo(
     }
   }
   if (liberado) return TZVRAlmitecSituacaoSaida::Liberado;
-  return TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao, consulta.Get()) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
-                                                                          : TZVRAlmitecSituacaoSaida::SemMovimento;
+  return TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao, kErro, consulta.Get())
+             ? TZVRAlmitecSituacaoSaida::MovimentoAberto
+             : TZVRAlmitecSituacaoSaida::SemMovimento;
 }
 
 void TZVRAlmitecSaidaDecisoesBanco::RegistrarSaidaRotativo(const QString& numero) {
@@ -205,17 +210,17 @@ TZVRAlmitecCredencialSaida TZVRAlmitecSaidaDecisoesBanco::VerificarCredenciado(c
     credencial.resultado = R::CartaoInvalido;
     return credencial;
   }
-  credencial.smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao, tr);
-  if (!TZVRFuncoesAcesso::TemCredencialAtiva(credencial.smartcardID, tr)) {
+  credencial.smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao, kErro, tr);
+  if (!TZVRFuncoesAcesso::TemCredencialAtiva(credencial.smartcardID, kErro, tr)) {
     credencial.resultado = R::CredencialInativa;
     return credencial;
   }
-  if (TZVRFuncoesAcesso::GetSituacaoCredSmartcard(credencial.smartcardID, tr) != "1") {
+  if (TZVRFuncoesAcesso::GetSituacaoCredSmartcard(credencial.smartcardID, kErro, tr) != "1") {
     credencial.resultado = R::Bloqueado;
     return credencial;
   }
-  const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(credencial.smartcardID, tr);
-  if (!TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao, tr)) {
+  const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(credencial.smartcardID, kErro, tr);
+  if (!TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao, kErro, tr)) {
     credencial.resultado = R::SemEntrada;
   } else if (TZVRFuncoesAcesso::GetFCA(credenciadoID, tr) == kFcaSaldoAcessos &&
              TZVRFuncoesAcesso::GetSaldoAcessos(credenciadoID, tr) < 0) {

@@ -37,6 +37,9 @@ constexpr int kCodigoLiberacaoLeitora10 = 6;
 constexpr qint32 kTipoEntradaCarro = 2;
 /// Access-balance credentials leave only with a balance of 0 or more.
 constexpr qint32 kFcaSaldo = 2;
+/// Every lookup of the decision raises what the database fails: the request then takes its failure
+/// path ("ERRO ONLINE ZELVORSRV", rolled back) instead of being denied as if nothing was found.
+constexpr TZVRFalhaConsulta kErro = TZVRFalhaConsulta::Erro;
 
 /// Dispenser kinds at the access reader: a ticket, or a card (0 and 1).
 constexpr qint32 kExpedidorTicket = 2;
@@ -101,16 +104,9 @@ bool TZVREquipServiceHenry8x::ReconectarBanco() {
 
 bool TZVREquipServiceHenry8x::IniciarTransacao(TSQLTransaction& tr) {
   // A connection that is down is opened again before the controller is told so: a database that
-  // has come back serves this very request.
+  // has come back serves this very request. A session lost since the last request is replaced by the
+  // data-access layer itself; a database that does not answer fails within its time limit.
   if (!FConn->Connected() && !ReconectarBanco()) return false;
-  try {
-    tr.StartTransaction();
-    return true;
-  } catch (const std::exception&) {
-    // The session was lost (the database server went away or restarted): one new connection.
-    FConn->Disconnect();
-    if (!ReconectarBanco()) return false;
-  }
   try {
     tr.StartTransaction();
     return true;
@@ -161,7 +157,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
     codigo = henry::CodigoDoNumero(requisicao.Numero());
     if (TZVRFuncoesAcesso::SmartcardAtivo(codigo, &tr)) {
       liberado = true;
-      smartcardID = TZVRFuncoesAcesso::GetSmartcardID(codigo, &tr);
+      smartcardID = TZVRFuncoesAcesso::GetSmartcardID(codigo, kErro, &tr);
     } else {
       GravarLog("Cartão invalido: " + codigo);
       EnviarMensagem(indice, "Cartao invalido", kNumeroMensagem);
@@ -174,7 +170,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   liberado = false;
   if (FModelo == kModeloLiberacao) {
     liberado = true;
-    if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, &tr)) {
+    if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro, &tr)) {
       // Written in the request's transaction: it stands only once the controller took the release.
       if (!TZVRFuncoesAcesso::LiberarSaida(&tr, codigo, FTempoValidade)) {
         throw Exception("Liberação do movimento " + codigo + " não gravada");
@@ -186,11 +182,11 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   }
 
   if (ConfereEntrada(FModelo)) {
-    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, &tr) &&
-        TZVRFuncoesAcesso::ValidarCredencial(smartcardID, mensagemNegado, &tr)) {
+    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, kErro, &tr) &&
+        TZVRFuncoesAcesso::ValidarCredencial(smartcardID, mensagemNegado, kErro, &tr)) {
       credencialUsada = true;
       liberado = true;
-      if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, &tr)) {
+      if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro, &tr)) {
         mensagemNegado = "SAIDA PENDENTE";
         liberado = false;
       }
@@ -199,12 +195,12 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   }
 
   if (ConfereSaida(FModelo)) {
-    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, &tr) &&
-        TZVRFuncoesAcesso::GetSituacaoCredSmartcard(smartcardID, &tr) == kSituacaoAtiva) {
-      const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(smartcardID, &tr);
+    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, kErro, &tr) &&
+        TZVRFuncoesAcesso::GetSituacaoCredSmartcard(smartcardID, kErro, &tr) == kSituacaoAtiva) {
+      const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(smartcardID, kErro, &tr);
       credencialUsada = true;
       liberado = true;
-      if (!TZVRFuncoesAcesso::TemMovtoAberto(codigo, &tr)) {
+      if (!TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro, &tr)) {
         liberado = false;
         mensagemNegado = "SEM ENTRADA";
       }
@@ -223,7 +219,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
         const qint64 tolerancia = App()->ParametroGlobal->GetToleranciaSaida(&tr);
         liberado = henry::SaidaNoPrazo(liberadoAte, tolerancia, FConn->GetServerDateTime(&tr));
       }
-      if (!liberado && TZVRFuncoesAcesso::TemMovtoAberto(codigo, &tr)) mensagemNegado = textoValidar;
+      if (!liberado && TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro, &tr)) mensagemNegado = textoValidar;
     }
     if (liberado && leitora == henry::kLeitoraCodigo6) codigoLiberacao = kCodigoLiberacaoLeitora10;
   }
