@@ -16,6 +16,7 @@
 namespace {
 constexpr int kRounds = 400;
 constexpr int kBlock = 25;
+const QString kInsert = "insert into SYS_LOG (ID, DH_LOG, TX_LOG, GEN_SITUACAO_ID) values (:ID, current_timestamp, :T, 1)";
 
 struct Timing {
   std::vector<double> samples;
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   };
   auto oursInsert = [&](int i) {
     const QString id = conn->GetSequence("GEN_SYS_LOG_ID");
-    auto q = conn->NewQuery("insert into SYS_LOG (ID, DH_LOG, TX_LOG, GEN_SITUACAO_ID) values (:ID, current_timestamp, :T, 1)");
+    auto q = conn->NewQuery(kInsert);
     q->ParamByName("ID").SetAsString(id);
     q->ParamByName("T").SetAsString(QString::number(i));
     q->ExecSQL();
@@ -94,14 +95,43 @@ int main(int argc, char** argv) {
     q.exec();
     plain.commit();
   };
-  Timing ourSel, plainSel, ourIns, plainIns;
+  // The same statements run again: one query kept and opened again with new values in one
+  // transaction, and the sequence and insert of each round in the round's transaction, on a session
+  // that keeps its statements prepared. (Qt's Firebird driver ties a prepared statement to its
+  // transaction, so there the insert round prepares again after each commit.)
+  TSQLTransaction leitura(conn->Connection());
+  auto selecao = conn->NewQuery("select PR_INT from SYS_PARAMS where MM_PARAM = :K", &leitura);
+  auto oursSelectAgain = [&](int) {
+    selecao->ParamByName("K").SetAsString("K");
+    selecao->Open();
+    (void)selecao->FieldByName("PR_INT").AsInteger();
+    selecao->Close();
+  };
+  TSQLTransaction escrita(conn->Connection());
+  auto insercao = conn->NewQuery(kInsert, &escrita);
+  insercao->Options = {};
+  auto oursInsertAgain = [&](int i) {
+    insercao->ParamByName("ID").SetAsString(conn->GetSequence("GEN_SYS_LOG_ID", &escrita));
+    insercao->ParamByName("T").SetAsString(QString::number(i));
+    insercao->ExecSQL();
+    escrita.Commit();
+  };
+
+  Timing ourSel, plainSel, ourIns, plainIns, ourSelAgain, plainSelAgain, ourInsAgain, plainInsAgain;
   Compare(oursSelect, plainSelect, ourSel, plainSel);
   Compare(oursInsert, plainInsert, ourIns, plainIns);
+  Compare(oursSelectAgain, plainSelect, ourSelAgain, plainSelAgain);
+  Compare(oursInsertAgain, plainInsert, ourInsAgain, plainInsAgain);
 
   std::printf("connector benchmark, Firebird 3 on 127.0.0.1, %d rounds each, median per operation\n", kRounds);
-  std::printf("%-36s %10s %10s %8s\n", "operation", "ours us", "QtSql us", "ratio");
-  const double s1 = ourSel.Median(), s2 = plainSel.Median(), i1 = ourIns.Median(), i2 = plainIns.Median();
-  std::printf("%-36s %10.1f %10.1f %8.2f\n", "select round trip (NewQuery)", s1, s2, s1 / s2);
-  std::printf("%-36s %10.1f %10.1f %8.2f\n", "insert + GetSequence + commit", i1, i2, i1 / i2);
+  std::printf("%-48s %10s %10s %8s\n", "operation (QtSql prepares each time)", "ours us", "QtSql us", "ratio");
+  auto linha = [](const char* nome, Timing& ours, Timing& plain) {
+    const double a = ours.Median(), b = plain.Median();
+    std::printf("%-48s %10.1f %10.1f %8.2f\n", nome, a, b, a / b);
+  };
+  linha("select round trip (NewQuery)", ourSel, plainSel);
+  linha("insert + GetSequence + commit", ourIns, plainIns);
+  linha("select, statement run again", ourSelAgain, plainSelAgain);
+  linha("insert + GetSequence + commit, run again", ourInsAgain, plainInsAgain);
   return 0;
 }

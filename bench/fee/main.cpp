@@ -1,9 +1,10 @@
 // Times the parking fee: TZVRFuncoesCaixa::CalcularValor against a price table in a fresh Firebird
-// database (its two reads per call included), and the band walk alone over bands read once.
+// database (its read of the bands included), and the band walk alone over bands read once, against
+// the floor of one plain insert-and-commit round trip on the same database.
 //   bench_fee [--async-writes]
-// Each read runs in a transaction of its own, and Firebird flushes to disk at the end of every
+// The read runs in a transaction of its own, and Firebird writes to disk at the start and end of every
 // transaction while forced writes are on (the default); --async-writes turns them off for the
-// benchmark's database (with gfix) to show the cost of the reads apart from the disk's.
+// benchmark's database (with gfix) to show the cost of the read apart from the disk's.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "domain/ZVRAcesso.h"
 #include "domain/ZVRFuncoesCaixa.h"
 #include "platform/Exception.h"
+#include "tests/support/BenchFloor.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -69,9 +71,11 @@ int Run(bool asyncWrites) {
   };
   const Stay stays[] = {{"1 hour", 60}, {"1 day", 1440}, {"30 days", 30 * 1440}};
 
+  const double floorMs = InsertCommitFloorMs(db);
   std::printf("CalcularValor, price table of 4 active bands (1439 minutes a walk), forced writes %s\n",
               asyncWrites ? "off" : "on");
-  std::printf("%-8s %10s %26s %22s\n", "stay", "fee", "with reads (us/call)", "walk only (us/call)");
+  std::printf("floor: one insert + commit round trip, median %.0f us (QtSql)\n", floorMs * 1000);
+  std::printf("%-8s %10s %26s %14s %22s\n", "stay", "fee", "with reads (us/call)", "x floor", "walk only (us/call)");
   double sink = 0;
   for (const Stay& s : stays) {
     acesso.SetDhCalculo(entry.AddMinutes(s.minutes));
@@ -91,7 +95,8 @@ int Run(bool asyncWrites) {
     }
     const double walkOnly = MicrosPerCall(Clock::now() - start, kCallsInMemory);
 
-    std::printf("%-8s %10.2f %26.1f %22.3f\n", s.label, acesso.Valor, withReads, walkOnly);
+    std::printf("%-8s %10.2f %26.1f %14.2f %22.3f\n", s.label, acesso.Valor, withReads, withReads / (floorMs * 1000),
+                walkOnly);
   }
   return sink == 0 ? 1 : 0;
 }

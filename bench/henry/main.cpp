@@ -35,6 +35,7 @@
 #include "server/equipment/henry/HenryMessages.h"
 #include "server/equipment/henry/ZVREquipServiceHenry8x.h"
 #include "tests/domain/AccessFixture.h"
+#include "tests/support/BenchFloor.h"
 #include "tools/sim/henry/HenrySimulator.h"
 
 namespace {
@@ -96,38 +97,6 @@ struct Controlador {
     }
   }
 };
-
-/// One plain insert-and-commit round trip on the database, QtSql without the connector; median in ms.
-double PisoQtSql(const TestDatabase& db) {
-  double mediana = 0;
-  {
-    QSqlDatabase plain = QSqlDatabase::addDatabase("QIBASE", "piso");
-    plain.setHostName("127.0.0.1");
-    plain.setDatabaseName(db.Path());
-    plain.setUserName("SYSDBA");
-    plain.setPassword(TestDatabase::FirebirdPassword());
-    plain.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
-    if (!plain.open()) throw Exception("piso: " + plain.lastError().text());
-    std::vector<double> tempos;
-    for (int i = -20; i < 300; ++i) {
-      const auto inicio = Clock::now();
-      plain.transaction();
-      QSqlQuery q(plain);
-      q.prepare(
-          "insert into SYS_LOG (ID, DH_LOG, TX_LOG, GEN_SITUACAO_ID) "
-          "values (gen_id(GEN_SYS_LOG_ID, 1), current_timestamp, ?, 1)");
-      q.addBindValue(QStringLiteral("piso"));
-      if (!q.exec()) throw Exception("piso: " + q.lastError().text());
-      q.finish();
-      plain.commit();
-      if (i >= 0) tempos.push_back(Ms(Clock::now() - inicio));
-    }
-    mediana = Percentil(tempos, 0.5);
-    plain.close();
-  }
-  QSqlDatabase::removeDatabase("piso");
-  return mediana;
-}
 
 /// The same round trip through the connector (a statement that commits itself); median in ms.
 double PisoConector(TVekDBConnection& conn) {
@@ -415,7 +384,7 @@ int main(int argc, char** argv) {
     // The log blocks stay off the console; the rows are still written, as in the server.
     base.app->ConsoleProgram = false;
 
-    const double pisoQt = PisoQtSql(base.db);
+    const double pisoQt = InsertCommitFloorMs(base.db);
     const double pisoConector = PisoConector(base.Conn());
 
     std::printf("Henry 8X access decision, Firebird 3 on 127.0.0.1, forced writes %s\n",

@@ -27,11 +27,14 @@ void CloseSession(TPhysicalConnection& session, bool hard) {
     QSqlDatabase db = session.Database();
     if (db.isValid()) {
       if (hard) session.Cut();
-      session.Run([&db] {
+      session.Run([&] {
+        // Its prepared statements go first: none may outlive the session they were prepared on.
+        session.statements.Clear();
         db.close();
         return true;
       });
     }
+    session.statements.Clear();
   }
   QSqlDatabase::removeDatabase(session.Name());
 }
@@ -192,6 +195,7 @@ QStringList TSQLConnection::ColumnNames(const QString& sql, const QSqlQuery& exe
 }
 
 void TSQLConnection::ForgetSchema() {
+  ++schemaGeneration_;
   std::lock_guard lock(keysMutex_);
   primaryKeys_.clear();
   columnNames_.clear();
@@ -289,6 +293,7 @@ std::unique_ptr<TPhysicalConnection> TSQLConnection::OpenSession(uint64_t genera
   OpenSessionWithin(name, TargetOf(s), s.TimeLimit);
   QSqlDatabase db = QSqlDatabase::database(name, false);
   auto session = std::make_unique<TPhysicalConnection>(name, generation, lossEpoch, s.TimeLimit, SessionCutter(db));
+  session->statementsOutliveTransactions = s.Driver != "QIBASE";
   if (s.Driver == "QSQLITE") {
     // Readers must not block a writer of another session of the same process.
     QSqlQuery pragma(db);

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include "platform/sql/SqlConnectionWatchdog.h"
+#include "platform/sql/SqlStatementCache.h"
 
 /// Settings of one database connection: the Qt driver and what it needs to open a session.
 struct TSQLConnectionSettings {
@@ -58,6 +59,12 @@ class TPhysicalConnection {
   bool used = false;
   /// Failed at the connection level: closed when its transaction ends, never pooled again.
   bool broken = false;
+  /// The statements prepared on this session; dropped when it closes.
+  TSqlStatementCache statements;
+  /// Whether a statement prepared in one transaction can be executed in the next. Qt's Firebird
+  /// driver ties a prepared statement to the transaction it was prepared in ("invalid transaction
+  /// handle" in any other), so its sessions keep their statements for one transaction only.
+  bool statementsOutliveTransactions = true;
 
  private:
   QString name_;
@@ -128,8 +135,11 @@ class TSQLConnection {
   /// The column names of a select, read from the executed statement the first time and then kept:
   /// some drivers ask the catalogue for every decimal column each time the names are read.
   QStringList ColumnNames(const QString& sql, const QSqlQuery& executed);
-  /// Forgets what was kept about tables and statements, after a change of the schema.
+  /// Forgets what was kept about tables and statements, after a change of the schema: also the
+  /// statements every session of the connection keeps prepared, each at its session's next use.
   void ForgetSchema();
+  /// Changes with every ForgetSchema: a session's statements prepared under another are dropped.
+  uint64_t SchemaGeneration() const { return schemaGeneration_.load(); }
 
   uint64_t Serial() const { return serial_; }
 
@@ -150,6 +160,7 @@ class TSQLConnection {
   const uint64_t serial_;
   std::atomic<bool> connected_{false};
   std::atomic<uint64_t> generation_{1};
+  std::atomic<uint64_t> schemaGeneration_{1};
   std::mutex keysMutex_;
   std::map<QString, QStringList> primaryKeys_;
   std::map<QString, QStringList> columnNames_;

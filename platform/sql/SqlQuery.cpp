@@ -40,7 +40,6 @@ TSQLQuery::TSQLQuery(TSQLConnection* connection, TSQLTransaction* transaction) :
 }
 
 TSQLQuery::~TSQLQuery() {
-  statement_.reset();
   if (transaction_ != nullptr) transaction_->Detach(this);
   transaction_ = nullptr;
   ownTransaction_.reset();
@@ -49,7 +48,7 @@ TSQLQuery::~TSQLQuery() {
 void TSQLQuery::SetTransaction(TSQLTransaction* transaction) {
   if (transaction_ == transaction) return;
   if (transaction_ != nullptr) transaction_->Detach(this);
-  statement_.reset();
+  preparedStamp_ = 0;
   transaction_ = transaction;
   if (transaction_ != nullptr) transaction_->Attach(this);
 }
@@ -61,7 +60,7 @@ void TSQLQuery::AdoptTransaction(std::unique_ptr<TSQLTransaction> transaction) {
 
 void TSQLQuery::SetSQL(const QString& sql) {
   Close();
-  statement_.reset();
+  preparedStamp_ = 0;
   sql_ = sql;
   parsed_ = ParseNamedParams(sql);
   std::vector<std::unique_ptr<TParam>> params;
@@ -97,18 +96,16 @@ void TSQLQuery::Prepare() { PreparedStatement(); }
 QSqlQuery& TSQLQuery::PreparedStatement() {
   if (sql_.trimmed().isEmpty()) Fail("No SQL statement to execute");
   TSQLTransaction& tr = RequireTransaction();
-  QSqlDatabase db = tr.Session();
-  if (statement_ && preparedStamp_ == tr.SessionStamp()) return *statement_;
-  statement_.reset();
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  using sql_counts::Kind;
-  if (!sql_counts::Timed(Kind::Prepare, [&] { return tr.Run([&] { return q.prepare(parsed_.Sql); }); }))
-    tr.Fail(q.lastError(), "Could not prepare: " + sql_);
-  statement_ = std::move(q);
+  // The session keeps the statement prepared: several queries of one text share it, each using it
+  // whole (bind, execute, fetch every row) before the next.
+  QSqlQuery& q = tr.Statement(parsed_.Sql, "Could not prepare: " + sql_);
   preparedStamp_ = tr.SessionStamp();
-  return *statement_;
+  return q;
+}
+
+bool TSQLQuery::Prepared() const {
+  return preparedStamp_ != 0 && transaction_ != nullptr && transaction_->Active() &&
+         preparedStamp_ == transaction_->SessionStamp();
 }
 
 void TSQLQuery::BindParams(QSqlQuery& q) {
@@ -123,7 +120,7 @@ void TSQLQuery::Execute(QSqlQuery& q) {
   TSQLTransaction& tr = RequireTransaction();
   if (!sql_counts::Timed(sql_counts::Kind::Execute, [&] { return tr.Run([&q] { return q.exec(); }); })) {
     const QSqlError error = q.lastError();
-    statement_.reset();
+    tr.ForgetStatement(parsed_.Sql);
     tr.Fail(error, "Statement failed: " + sql_);
   }
 }
@@ -163,7 +160,7 @@ void TSQLQuery::Open() {
     const QSqlError error = q.lastError();
     fields_.clear();
     rows_.clear();
-    statement_.reset();
+    tr.ForgetStatement(parsed_.Sql);
     tr.Fail(error, "Could not fetch the rows of: " + sql_);
   }
   q.finish();
@@ -172,7 +169,6 @@ void TSQLQuery::Open() {
 }
 
 void TSQLQuery::Close() {
-  if (statement_) statement_->finish();
   state_ = TDataSetState::dsInactive;
   fields_.clear();
   rows_.clear();
@@ -384,16 +380,21 @@ void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row,
     keyWhere(sql);
   }
   TSQLTransaction& tr = RequireTransaction();
-  QSqlQuery q(db);
+  const QString fallback = "Could not write to table " + table;
+  QSqlQuery& q = tr.Statement(sql, fallback);
   int affected = -1;
   const bool written = tr.Run([&] {
-    if (!sql_counts::Timed(sql_counts::Kind::Prepare, [&] { return q.prepare(sql); })) return false;
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     if (!sql_counts::Timed(sql_counts::Kind::Execute, [&] { return q.exec(); })) return false;
     if (!deleting && row.status == RowStatus::Modified) affected = q.numRowsAffected();
     return true;
   });
-  if (!written) tr.Fail(q.lastError(), "Could not write to table " + table);
+  if (!written) {
+    const QSqlError error = q.lastError();
+    tr.ForgetStatement(sql);
+    tr.Fail(error, fallback);
+  }
+  q.finish();
   if (!deleting && row.status == RowStatus::Modified && affected == 0)
     Fail(QStringLiteral("Record to update not found in table \"%1\"").arg(table));
 }

@@ -109,9 +109,13 @@ class TSQLQuery {
   TParam* FindParam(const QString& name);
   int ParamCount() const { return static_cast<int>(params_.size()); }
 
+  /// Prepares the statement on its transaction's session (starting the transaction when needed),
+  /// where it stays prepared for the session's later uses of the same text.
   void Prepare();
-  void Unprepare() { statement_.reset(); }
-  bool Prepared() const { return statement_.has_value(); }
+  /// Forgets that the query was prepared; the session keeps the statement for its next use.
+  void Unprepare() { preparedStamp_ = 0; }
+  /// Prepared on the session its transaction holds now.
+  bool Prepared() const;
 
   void Open();
   void Close();
@@ -164,7 +168,6 @@ class TSQLQuery {
   QSqlQuery& PreparedStatement();
   void BindParams(QSqlQuery& q);
   void Execute(QSqlQuery& q);
-  void DetachStatement() { statement_.reset(); }
   const std::vector<QVariant>& CurrentValues() const;
   QVariant FieldValue(int index) const;
   void SetFieldValue(int index, const QVariant& value);
@@ -179,7 +182,7 @@ class TSQLQuery {
   QString sql_;
   TParsedStatement parsed_;
   std::vector<std::unique_ptr<TParam>> params_;
-  std::optional<QSqlQuery> statement_;
+  /// The session (SessionStamp) the statement was last prepared on; 0 for none.
   uint64_t preparedStamp_ = 0;
 
   TDataSetState state_ = TDataSetState::dsInactive;

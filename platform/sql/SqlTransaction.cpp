@@ -63,6 +63,26 @@ bool TSQLTransaction::Run(const std::function<bool()>& call) {
   return session_->Run(call);
 }
 
+QSqlQuery& TSQLTransaction::Statement(const QString& sql, const QString& fallback) {
+  QSqlDatabase db = Session();
+  const uint64_t schema = connection_->SchemaGeneration();
+  if (QSqlQuery* kept = session_->statements.Find(sql, schema)) return *kept;
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+  if (!sql_counts::Timed(sql_counts::Kind::Prepare, [&] { return Run([&] { return q.prepare(sql); }); }))
+    Fail(q.lastError(), fallback);
+  return session_->statements.Keep(sql, std::move(q), schema);
+}
+
+void TSQLTransaction::ForgetStatement(const QString& sql) {
+  if (Active()) session_->statements.Forget(sql);
+}
+
+void TSQLTransaction::DropStatementsTiedToTransaction() {
+  if (!session_->statementsOutliveTransactions) session_->statements.Clear();
+}
+
 void TSQLTransaction::Fail(const QSqlError& error, const QString& fallback) {
   connection_->Failure(session_, error, fallback).Raise();
 }
@@ -96,8 +116,7 @@ void TSQLTransaction::Finish(bool commit, bool retain) {
     return;
   }
   QSqlDatabase db = session_->Database();
-  // Fetch what open queries still need before their statements end with the transaction.
-  for (TSQLQuery* q : queries_) q->DetachStatement();
+  DropStatementsTiedToTransaction();
   using sql_counts::Kind;
   const auto endStart = std::chrono::steady_clock::now();
   const bool ended = Run([&] { return commit ? db.commit() : db.rollback(); });
@@ -108,8 +127,8 @@ void TSQLTransaction::Finish(bool commit, bool retain) {
 }
 
 void TSQLTransaction::End(bool commit) {
+  DropStatementsTiedToTransaction();
   TPhysicalConnection* session = session_;
-  for (TSQLQuery* q : queries_) q->DetachStatement();
   session_ = nullptr;
   if (session->broken) {
     // The session failed at the connection level: the server rolls the transaction back when the

@@ -40,6 +40,13 @@ class TSQLTransaction {
   /// Changes each time the transaction moves to another session, so queries know to prepare again.
   uint64_t SessionStamp() const { return stamp_; }
 
+  /// The statement `sql` (positional parameters) prepared on the running transaction's session,
+  /// started when needed: the one the session keeps, or prepared now, within the time limit, and
+  /// kept. Valid until the session is next asked for a statement. Raises what the database refuses.
+  QSqlQuery& Statement(const QString& sql, const QString& fallback);
+  /// Drops the session's prepared `sql`, whose execution failed.
+  void ForgetStatement(const QString& sql);
+
   /// Runs one blocking driver call on the running transaction's session, within the time limit.
   /// False when it failed or outlasted the limit; then Fail reports it.
   bool Run(const std::function<bool()>& call);
@@ -52,6 +59,8 @@ class TSQLTransaction {
   void Attach(TSQLQuery* query);
   void Detach(TSQLQuery* query);
   void End(bool commit);
+  /// Before its transaction ends: the statements that cannot serve the session's next transaction go.
+  void DropStatementsTiedToTransaction();
   void Finish(bool commit, bool retain);
   void CloseQueriesAfterCommit();
 

@@ -201,6 +201,21 @@ TEST_F(DecisaoFalhaTest, DatabaseDownIsShownAndADatabaseBackServesTheNextRequest
   EXPECT_EQ(sim_.Connections(), 1) << "the controller link should have stayed up";
 }
 
+TEST_F(DecisaoFalhaTest, SessionsEndedOnTheServerBetweenRequests_TheNextRequestIsServed) {
+  for (int modelo : {1, 2}) {
+    SCOPED_TRACE(modelo);
+    Iniciar({.modelo = modelo});
+    ASSERT_FALSE(HasFatalFailure());
+    // A first passage prepares the decision's statements on the worker's sessions.
+    ConfereReconexaoEAtendimento(1, modelo);
+    // The administrator ends every attachment of the database but his own: the worker's sessions
+    // and the statements they keep are gone.
+    db_->db.Exec("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection");
+    ConfereReconexaoEAtendimento(1, modelo);
+    EXPECT_EQ(sim_.Connections(), 1) << "the controller link should have stayed up";
+  }
+}
+
 TEST_F(DecisaoFalhaTest, WhatTheDecisionLogs) {
   Iniciar({.modelo = 1, .debug = true});
   ASSERT_FALSE(HasFatalFailure());
