@@ -37,6 +37,7 @@
 #include "tests/domain/AccessFixture.h"
 #include "tests/support/BenchFloor.h"
 #include "tools/sim/henry/HenrySimulator.h"
+#include "tools/sim/proxy/FaultProxy.h"
 
 namespace {
 
@@ -206,20 +207,23 @@ class Bancada {
 
   /// The database work of one request at one controller of one kind: after a warm-up request,
   /// `pedidos` requests sent one at a time, each answered before the next; the layer's counts over
-  /// them, divided by nothing (the caller divides). False in `confere` when a request was not
+  /// them and the round trips `proxy` forwarded meanwhile. False in `confere` when a request was not
   /// released or its movement not recorded.
-  TSQLCounts Contar(bool entrada, int pedidos, int rodada, bool& confere) {
+  TSQLCounts Contar(bool entrada, int pedidos, int rodada, const FaultProxy& proxy, uint64_t& idasVoltas,
+                    bool& confere) {
     auto c = NovoControlador(entrada, rodada, 0, pedidos + 1);
     Iniciar(*c);
     AguardarConexao(*c);
     Enviar(*c, 0);
     AguardarRespostas(*c, 1);
     const TSQLCounts antes = SqlCounts();
+    const uint64_t idasAntes = proxy.RoundTrips();
     for (int k = 1; k <= pedidos; ++k) {
       Enviar(*c, k);
       AguardarRespostas(*c, k + 1);
     }
     const TSQLCounts depois = SqlCounts();
+    idasVoltas = proxy.RoundTrips() - idasAntes;
     c->worker.reset();
     c->sim->Stop();
     const int gravados = entrada ? Entradas(rodada) : Saidas(rodada);
@@ -397,18 +401,31 @@ int main(int argc, char** argv) {
                 pisoConector);
     bool correto = true;
     int rodada = 0;
+    // The database work of one request, with every session through a proxy that counts the round
+    // trips; then the sessions go straight to the server again for the load.
     std::printf("database work per request (%d requests one at a time, after a warm-up):\n", kPedidosContados);
-    std::printf("%8s %11s %9s %13s   %s\n", "request", "statements", "prepared", "transactions",
-                "driver time (us): start, prepare, execute and fetch, commit or rollback");
-    for (bool entrada : {true, false}) {
-      bool confere = false;
-      const TSQLCounts c = Bancada(base, o).Contar(entrada, kPedidosContados, ++rodada, confere);
-      correto = correto && confere;
-      auto porPedido = [](uint64_t v) { return static_cast<double>(v) / kPedidosContados; };
-      std::printf("%8s %11.1f %9.1f %13.1f   %.0f, %.0f, %.0f, %.0f%s\n", entrada ? "entry" : "exit",
-                  porPedido(c.Executions), porPedido(c.Prepares), porPedido(c.Transactions), porPedido(c.StartMicros),
-                  porPedido(c.PrepareMicros), porPedido(c.ExecuteMicros), porPedido(c.EndMicros),
-                  confere ? "" : "  MISMATCH");
+    std::printf("%8s %11s %9s %13s %12s   %s\n", "request", "statements", "prepared", "transactions",
+                "round trips", "driver time (us): start, prepare, execute and fetch, commit or rollback");
+    {
+      FaultProxy proxy;
+      const QString direto = base.db.ConfigText();
+      QString viaProxy = direto;
+      viaProxy.replace("Port=3050", "Port=" + QString::number(proxy.Start("127.0.0.1", 3050)));
+      base.Conn().LoadConfig(viaProxy);
+      base.Conn().Connect();
+      for (bool entrada : {true, false}) {
+        bool confere = false;
+        uint64_t idasVoltas = 0;
+        const TSQLCounts c = Bancada(base, o).Contar(entrada, kPedidosContados, ++rodada, proxy, idasVoltas, confere);
+        correto = correto && confere;
+        auto porPedido = [](uint64_t v) { return static_cast<double>(v) / kPedidosContados; };
+        std::printf("%8s %11.1f %9.1f %13.1f %12.1f   %.0f, %.0f, %.0f, %.0f%s\n", entrada ? "entry" : "exit",
+                    porPedido(c.Executions), porPedido(c.Prepares), porPedido(c.Transactions), porPedido(idasVoltas),
+                    porPedido(c.StartMicros), porPedido(c.PrepareMicros), porPedido(c.ExecuteMicros),
+                    porPedido(c.EndMicros), confere ? "" : "  MISMATCH");
+      }
+      base.Conn().LoadConfig(direto);
+      base.Conn().Connect();
     }
     std::printf("\n%11s %9s %7s %8s %8s %8s %10s %9s %11s %16s %16s\n", "controllers", "requests", "req/s", "p50 ms",
                 "p99 ms", "max ms", "entry p50", "exit p50", "1st req max", "entries rec/sent", "exits rec/sent");

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -24,6 +25,12 @@ constexpr size_t kChunk = 64 * 1024;
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+/// Bytes go on at once, as between the client and the server themselves: no wait to gather more.
+void SetNoDelay(int fd) {
+  const int yes = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+}
+
 /// Closes with a reset (RST) instead of an orderly close: the peer's next read or write fails.
 void CloseWithReset(int fd) {
   if (fd < 0) return;
@@ -38,6 +45,7 @@ struct Pair {
   int server = -1;
   bool swallowed = false;  // accepted or held during a black hole: nothing is forwarded
   bool closed = false;
+  bool clientSpokeLast = false;  // the last bytes forwarded came from the client
   QByteArray toServer;
   QByteArray toClient;
 
@@ -128,6 +136,7 @@ quint16 FaultProxy::Start(const QString& targetHost, quint16 targetPort, quint16
   mode_ = Mode::Pass;
   accepted_ = 0;
   open_ = 0;
+  roundTrips_ = 0;
   state_ = std::move(state);
   thread_ = std::thread([this] { Loop(); });
   return port_;
@@ -212,7 +221,13 @@ void FaultProxy::Loop() {
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
         // A swallowed connection's bytes are read and dropped: the peer sees them sent, never answered.
         QByteArray* into = pair.swallowed ? nullptr : (clientSide ? &pair.toServer : &pair.toClient);
+        const qsizetype before = into != nullptr ? into->size() : 0;
         ok = ReadInto(fd, into);
+        // A client that speaks after the server answered starts a round trip.
+        if (into != nullptr && into->size() > before) {
+          if (clientSide && !pair.clientSpokeLast) ++roundTrips_;
+          pair.clientSpokeLast = clientSide;
+        }
       }
       if (ok && !pair.swallowed) {
         ok = Flush(pair.server, pair.toServer) && Flush(pair.client, pair.toClient);
@@ -225,6 +240,7 @@ void FaultProxy::Loop() {
         const int client = ::accept4(s.listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (client < 0) break;
         ++accepted_;
+        SetNoDelay(client);
         auto pair = std::make_unique<Pair>();
         pair->client = client;
         const Mode mode = mode_.load();
@@ -241,6 +257,7 @@ void FaultProxy::Loop() {
             continue;
           }
           SetNonBlocking(pair->server);
+          SetNoDelay(pair->server);
         }
         s.pairs.push_back(std::move(pair));
       }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ class FaultProxy {
   int Accepted() const { return accepted_.load(); }
   /// Connections open now (forwarded or swallowed).
   int Open() const { return open_.load(); }
+  /// Round trips forwarded since Start, over every connection: each time a client sends after the
+  /// server has answered it (or first) counts one.
+  uint64_t RoundTrips() const { return roundTrips_.load(); }
 
  private:
   struct State;
@@ -61,4 +65,5 @@ class FaultProxy {
   std::atomic<Mode> mode_{Mode::Pass};
   std::atomic<int> accepted_{0};
   std::atomic<int> open_{0};
+  std::atomic<uint64_t> roundTrips_{0};
 };
