@@ -18,6 +18,7 @@
 #include "domain/ZVRAcesso.h"
 #include "domain/ZVRFuncoesCaixa.h"
 #include "platform/Exception.h"
+#include "platform/sql/SqlCounts.h"
 #include "tests/support/BenchFloor.h"
 #include "tests/support/TestDatabase.h"
 
@@ -75,18 +76,22 @@ int Run(bool asyncWrites) {
   std::printf("CalcularValor, price table of 4 active bands (1439 minutes a walk), forced writes %s\n",
               asyncWrites ? "off" : "on");
   std::printf("floor: one insert + commit round trip, median %.0f us (QtSql)\n", floorMs * 1000);
-  std::printf("%-8s %10s %26s %14s %22s\n", "stay", "fee", "with reads (us/call)", "x floor", "walk only (us/call)");
+  std::printf("%-8s %10s %26s %14s %22s   %s\n", "stay", "fee", "with reads (us/call)", "x floor",
+              "walk only (us/call)", "per call: transactions, statements, prepared; driver us: start, prepare, "
+              "execute and fetch, end");
   double sink = 0;
   for (const Stay& s : stays) {
     acesso.SetDhCalculo(entry.AddMinutes(s.minutes));
     TZVRFuncoesCaixa::CalcularValor(acesso, 0);  // warm-up: statements prepared, pages cached
 
+    const TSQLCounts before = SqlCounts();
     auto start = Clock::now();
     for (int i = 0; i < kCallsWithDatabase; ++i) {
       TZVRFuncoesCaixa::CalcularValor(acesso, 0);
       sink += acesso.Valor;
     }
     const double withReads = MicrosPerCall(Clock::now() - start, kCallsWithDatabase);
+    const TSQLCounts work = SqlCounts() - before;
 
     start = Clock::now();
     for (int i = 0; i < kCallsInMemory; ++i) {
@@ -95,8 +100,11 @@ int Run(bool asyncWrites) {
     }
     const double walkOnly = MicrosPerCall(Clock::now() - start, kCallsInMemory);
 
-    std::printf("%-8s %10.2f %26.1f %14.2f %22.3f\n", s.label, acesso.Valor, withReads, withReads / (floorMs * 1000),
-                walkOnly);
+    auto perCall = [](uint64_t v) { return static_cast<double>(v) / kCallsWithDatabase; };
+    std::printf("%-8s %10.2f %26.1f %14.2f %22.3f   %.1f, %.1f, %.1f; %.0f, %.0f, %.0f, %.0f\n", s.label,
+                acesso.Valor, withReads, withReads / (floorMs * 1000), walkOnly, perCall(work.Transactions),
+                perCall(work.Executions), perCall(work.Prepares), perCall(work.StartMicros),
+                perCall(work.PrepareMicros), perCall(work.ExecuteMicros), perCall(work.EndMicros));
   }
   return sink == 0 ? 1 : 0;
 }

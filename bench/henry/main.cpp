@@ -137,6 +137,8 @@ struct Resultado {
   double segundos = 0;
   /// The slowest first request of a worker (the warm-up).
   double primeira = 0;
+  /// The layer's work during the load (warm-up excluded), all controllers together.
+  TSQLCounts trabalho;
   std::vector<double> latencias;
   std::vector<double> latEntrada;
   std::vector<double> latSaida;
@@ -176,6 +178,7 @@ class Bancada {
     }
 
     // The load: each controller sends every interval, the controllers spread over the interval.
+    const TSQLCounts antes = SqlCounts();
     const auto inicio = Clock::now() + 100ms;
     const auto intervalo = std::chrono::milliseconds(o_.intervaloMs);
     for (int k = 1; k < porControlador; ++k) {
@@ -186,6 +189,7 @@ class Bancada {
     }
     aguardarRespostas(30s);
     const auto fim = Clock::now();
+    r.trabalho = SqlCounts() - antes;
     // Stopping the workers lets each finish (and commit) the request in hand.
     for (auto& c : cs) c->worker.reset();
     for (auto& c : cs) c->sim->Stop();
@@ -442,6 +446,13 @@ int main(int argc, char** argv) {
                   static_cast<double>(r.latencias.size()) / r.segundos, p50, p99, max, Percentil(r.latEntrada, 0.5),
                   Percentil(r.latSaida, 0.5), r.primeira, r.entradasGravadas, r.entradasEnviadas, r.saidasGravadas,
                   r.saidasEnviadas, confere ? "" : "  MISMATCH");
+      // Where a request's time goes under this load: the driver's time per request, by kind of call.
+      const double pedidos = std::max(1, r.enviados - r.controladores);
+      std::printf("%11s per request: %.1f transactions, %.1f statements, %.1f prepared; driver ms: start %.2f, "
+                  "prepare %.2f, execute and fetch %.2f, commit or rollback %.2f\n",
+                  "", r.trabalho.Transactions / pedidos, r.trabalho.Executions / pedidos, r.trabalho.Prepares / pedidos,
+                  r.trabalho.StartMicros / pedidos / 1000, r.trabalho.PrepareMicros / pedidos / 1000,
+                  r.trabalho.ExecuteMicros / pedidos / 1000, r.trabalho.EndMicros / pedidos / 1000);
       if (r.negados > 0 || r.liberados != r.enviados) {
         std::printf("%11s %d released, %d denied, %d unanswered\n", "", r.liberados, r.negados,
                     r.enviados - r.respondidos);
