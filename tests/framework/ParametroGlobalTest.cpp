@@ -8,7 +8,7 @@
 #include "framework/ZVRParametroGlobal.h"
 #include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -178,9 +178,6 @@ TEST(ParametroGlobalStatements, BaseStatementsKeepTheirBlanks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ParametroGlobalTest,
-                         testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite),
-                         [](const auto& info) {
-                           return info.param == TestDatabase::Kind::Firebird ? "Firebird" : "SQLite";
-                         });
+                         testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

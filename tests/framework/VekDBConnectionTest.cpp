@@ -4,7 +4,7 @@
 
 #include "framework/VekDBConnection.h"
 #include "platform/Exception.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -216,9 +216,6 @@ TEST_P(ConnectorTest, NewQuery_RejectedStatementFailsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ConnectorTest,
-                         testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite),
-                         [](const auto& info) {
-                           return info.param == TestDatabase::Kind::Firebird ? "Firebird" : "SQLite";
-                         });
+                         testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "server/equipment/ZVREquipParams.h"
 #include "server/equipment/ZVRUtils.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST_P(EquipParamsDbTest, MissingRow_GivesDefault_NullColumn_GivesEmptyValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EquipParamsDbTest,
-                         testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite));
+                         testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 TEST(ZVRUtilsTest, Split_GivesOnePieceMoreThanSeparators) {
   struct Case {

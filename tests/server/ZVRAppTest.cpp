@@ -7,7 +7,7 @@
 #include "platform/sql/SqlQuery.h"
 #include "server/ZVRApp.h"
 #include "tests/server/support/ServerFolder.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST_P(ZVRAppDbTest, Conectar_WithoutCompany_LeavesTheRecordOpenAndEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ZVRAppDbTest,
-                         testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite));
+                         testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 TEST(ZVRAppTest, Conectar_DatabaseDown_Raises) {
   ServerFolder folder;

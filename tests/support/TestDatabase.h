@@ -20,8 +20,13 @@ class TestDatabase {
   Kind kind() const { return kind_; }
   TVekDBType Type() const { return kind_ == Kind::Firebird ? dbtFirebird : dbtSQLite3; }
   const QString& Path() const { return path_; }
+  /// The SQL builder's dialect of the kind.
+  TDBName Dialect() const { return kind_ == Kind::Firebird ? dbnFirebird : dbnSQLite; }
   /// The connector's configuration lines for this database.
   QString ConfigText() const;
+  /// The lines of a database of the same kind that cannot be reached: nothing listens on the
+  /// server's port, or the file is not there.
+  QString UnreachableConfigText() const;
   /// A new connector, configured and connected.
   std::unique_ptr<TVekDBConnection> Connect() const;
   /// Runs statements (separated by ";") in one committed transaction, for seeding rows.
