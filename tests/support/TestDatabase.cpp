@@ -39,16 +39,16 @@ QString TestDatabase::FirebirdPassword() {
   return QString();
 }
 
-TestDatabase::TestDatabase(Kind kind, const QString& name) : kind_(kind) {
+TestDatabase::TestDatabase(Kind kind, const QString& name, const QStringList& seeds) : kind_(kind) {
   const QString unique = QStringLiteral("%1_%2_%3").arg(name).arg(QCoreApplication::applicationPid()).arg(gCounter++);
   if (kind == Kind::SQLite) {
     path_ = tempDir_.path() + "/" + unique + ".sqlite";
-    CreateDatabase({"sqlite", path_}, path_);
+    CreateDatabase(QStringList{"sqlite", path_} + seeds, path_);
     return;
   }
   path_ = DataDir() + "/" + unique + ".fdb";
   // Throwaway databases need no forced writes: each commit then skips the wait for the disk.
-  CreateDatabase({"--async-writes", "firebird", path_}, path_);
+  CreateDatabase(QStringList{"--async-writes", "firebird", path_} + seeds, path_);
 }
 
 TestDatabase::~TestDatabase() {

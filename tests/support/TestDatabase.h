@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "framework/BRX_App.h"
@@ -13,8 +14,9 @@ class TestDatabase {
  public:
   enum class Kind { Firebird, SQLite };
 
-  /// Creates the database; throws Exception when the server or the DDL fails.
-  TestDatabase(Kind kind, const QString& name);
+  /// Creates the database, with the rows of `seeds` (SQL files); throws Exception when the server,
+  /// the DDL or a seed fails.
+  TestDatabase(Kind kind, const QString& name, const QStringList& seeds = {});
   ~TestDatabase();
 
   Kind kind() const { return kind_; }
