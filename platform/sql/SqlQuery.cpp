@@ -147,6 +147,7 @@ void TSQLQuery::Open() {
     rows_.push_back(std::move(row));
   }
   q.finish();
+  RequireTransaction().EndReading();
   state_ = TDataSetState::dsBrowse;
   First();
 }

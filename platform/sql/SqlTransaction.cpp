@@ -69,6 +69,10 @@ void TSQLTransaction::BeginAgain(QSqlDatabase& db) {
   if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
 }
 
+void TSQLTransaction::EndReading() {
+  if (Active() && sqlite_ && ReadOnlyUntilWrite) End(true);
+}
+
 void TSQLTransaction::BeginWriting() {
   if (!ReadOnlyUntilWrite) return;
   ReadOnlyUntilWrite = false;

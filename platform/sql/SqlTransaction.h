@@ -37,6 +37,10 @@ class TSQLTransaction {
   /// Called before a query of the transaction writes. A SQLite transaction that has only read so
   /// far ends its reads (committing nothing) and goes on as a writer; elsewhere nothing changes.
   void BeginWriting();
+  /// Called once a query of the transaction has fetched all its rows. A SQLite transaction that has
+  /// only read ends there: a read left open (a company record kept for the life of the program)
+  /// would keep SQLite from folding its write-ahead log back into the database.
+  void EndReading();
 
   /// The session of the running transaction (starts the transaction when needed).
   QSqlDatabase Session();

@@ -177,7 +177,6 @@ TEST(ParametroGlobalStatements, BaseStatementsKeepTheirBlanks) {
   EXPECT_EQ(p.GetSQLRegistro(), " select * from SYS_PARAMS where MM_PARAM = :MM_PARAM ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ParametroGlobalTest,
-                         testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, ParametroGlobalTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

@@ -215,7 +215,6 @@ TEST_P(ConnectorTest, NewQuery_RejectedStatementFailsAtOnce) {
   EXPECT_NO_THROW(conn_->GetServerDateTime()) << "the connection goes on working";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ConnectorTest,
-                         testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, ConnectorTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "platform/Exception.h"
@@ -217,6 +220,34 @@ TEST_F(SqliteFile, Lookup_ReadsBesideAWriterInHand) {
   lido.set_value();
   escritor.join();
   EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(SqliteFile, LookupKeptOpen_DoesNotHoldBackTheWriteAheadLog) {
+  Exec("insert into T (ID) values (1)");
+  // A record read once and kept for the life of the program, as the server keeps its company.
+  TSQLQuery empresa(conn_.get());
+  auto own = std::make_unique<TSQLTransaction>(conn_.get());
+  own->ReadOnlyUntilWrite = true;
+  empresa.AdoptTransaction(std::move(own));
+  empresa.SetSQL("select * from T");
+  empresa.Open();
+  for (int i = 2; i < 40; ++i) Exec(QStringLiteral("insert into T (ID) values (%1)").arg(i));
+
+  // A checkpoint folds the whole log back into the database: nobody still reads an older state.
+  int busy = -1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "checkpoint");
+    db.setDatabaseName(path_);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)") && q.next());
+    busy = q.value(0).toInt();
+  }
+  QSqlDatabase::removeDatabase("checkpoint");
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(QFileInfo(path_ + "-wal").size(), 0);
+  EXPECT_TRUE(empresa.Active());
+  EXPECT_EQ(empresa.RecordCount(), 1);
 }
 
 TEST_F(SqliteFile, SecondWriterOnTheSameThread_FailsAtOnce) {

@@ -57,8 +57,7 @@ TEST_P(EquipParamsDbTest, MissingRow_GivesDefault_NullColumn_GivesEmptyValue) {
   EXPECT_EQ(a.GetInteger("SOMENTE_SYS", 5), 5);  // shared settings are another table
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EquipParamsDbTest,
-                         testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, EquipParamsDbTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 TEST(ZVRUtilsTest, Split_GivesOnePieceMoreThanSeparators) {
   struct Case {

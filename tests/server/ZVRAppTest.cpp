@@ -66,8 +66,7 @@ TEST_P(ZVRAppDbTest, Conectar_WithoutCompany_LeavesTheRecordOpenAndEmpty) {
   EXPECT_TRUE(app.Empresa->IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ZVRAppDbTest,
-                         testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, ZVRAppDbTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 /// A SQLite database.ini naming `database` as written.
 void SqliteIni(ServerFolder& folder, const QString& database) {
