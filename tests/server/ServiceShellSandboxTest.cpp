@@ -117,6 +117,40 @@ bool Dentro(const QString& caminho, const QStringList& pastas) {
   return false;
 }
 
+/// Every file the service wrote lies in the unit's writable folders, and no write was refused.
+void ConferirEscritas(const std::vector<Chamada>& chamadas, const QString& unidade) {
+  const QStringList gravaveis =
+      ZVRServiceShell::ValorDaUnidade(unidade, "ReadWritePaths").split(' ', Qt::SkipEmptyParts);
+  static const QRegularExpression kCaminho(QStringLiteral(R"("(/[^"]*)\")"));
+  static const QRegularExpression kRecusada(QStringLiteral(R"(= -1 (EROFS|EACCES|EPERM) )"));
+  for (const Chamada& c : chamadas) {
+    if (!kChamadasQueEscrevem.contains(c.nome) && !kAbreParaEscrever.match(c.linha).hasMatch()) continue;
+    // Refused by the read-only system: the service tried to write where its unit does not let it.
+    EXPECT_FALSE(c.linha.contains(kRecusada)) << c.linha.toStdString();
+    if (c.linha.contains("= -1 ")) continue;
+    for (auto m = kCaminho.globalMatch(c.linha); m.hasNext();) {
+      const QString caminho = m.next().captured(1);
+      EXPECT_TRUE(Dentro(caminho, gravaveis) || caminho == "/dev/null") << c.linha.toStdString();
+    }
+  }
+}
+
+/// Every system call the service made passes the unit's system call filter.
+void ConferirFiltroDeChamadas(const std::vector<Chamada>& chamadas, const QString& unidade) {
+  const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+  if (analyze.isEmpty()) {
+    std::printf("systemd-analyze not found: the service's system calls are not checked against its filter\n");
+    return;
+  }
+  const QSet<QString> permitidas = ChamadasPermitidas(analyze, unidade);
+  ASSERT_FALSE(permitidas.isEmpty());
+  QSet<QString> recusadas;
+  for (const Chamada& c : chamadas) {
+    if (!permitidas.contains(c.nome)) recusadas.insert(c.nome);
+  }
+  EXPECT_TRUE(recusadas.isEmpty()) << recusadas.values().join(' ').toStdString();
+}
+
 class ServiceSandboxTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -182,7 +216,11 @@ class ServiceSandboxTest : public testing::Test {
 };
 
 TEST_F(ServiceSandboxTest, ServiceUnderItsUnit_ServesTheGate_WritesLogRows_WritesNothingOutsideItsFolders) {
-  const QString strace = QStandardPaths::findExecutable("strace");
+  QString strace = QStandardPaths::findExecutable("strace");
+  if (strace.isEmpty() || Rodar(strace, {"-o", "/dev/null", "true"}).codigo != 0) {
+    std::printf("no strace that can trace here: the service's system calls and file writes are not checked\n");
+    strace.clear();
+  }
   QTemporaryDir rastros;
   const QString prefixo = rastros.filePath("servico");
   QStringList comando{kComoServico, unidade_, "--visible", folder_.Root(), "--", srv_, "--run"};
@@ -220,38 +258,11 @@ TEST_F(ServiceSandboxTest, ServiceUnderItsUnit_ServesTheGate_WritesLogRows_Write
   EXPECT_EQ(ini.st_uid, ::getpwnam(conta_.Nome().toLocal8Bit().constData())->pw_uid);
   EXPECT_EQ(ini.st_mode & 0777, 0600u);
 
-  if (strace.isEmpty()) {
-    std::printf("strace not found: the service's system calls and file writes were not traced\n");
-    return;
-  }
+  if (strace.isEmpty()) return;
   const std::vector<Chamada> chamadas = LerRastro(prefixo, srv_);
   ASSERT_GT(chamadas.size(), 100u);
-  const QString unidade = Ler(unidade_);
-  const QStringList gravaveis =
-      ZVRServiceShell::ValorDaUnidade(unidade, "ReadWritePaths").split(' ', Qt::SkipEmptyParts);
-  static const QRegularExpression kCaminho(QStringLiteral(R"("(/[^"]*)\")"));
-  for (const Chamada& c : chamadas) {
-    if (!kChamadasQueEscrevem.contains(c.nome) && !kAbreParaEscrever.match(c.linha).hasMatch()) continue;
-    // Refused by the read-only system: the service tried to write where its unit does not let it.
-    EXPECT_FALSE(c.linha.contains(QRegularExpression(R"(= -1 (EROFS|EACCES|EPERM) )"))) << c.linha.toStdString();
-    if (c.linha.contains("= -1 ")) continue;
-    for (auto m = kCaminho.globalMatch(c.linha); m.hasNext();) {
-      const QString caminho = m.next().captured(1);
-      EXPECT_TRUE(Dentro(caminho, gravaveis) || caminho == "/dev/null") << c.linha.toStdString();
-    }
-  }
-  const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
-  if (analyze.isEmpty()) {
-    std::printf("systemd-analyze not found: the service's system calls were not checked against its filter\n");
-    return;
-  }
-  const QSet<QString> permitidas = ChamadasPermitidas(analyze, unidade);
-  ASSERT_FALSE(permitidas.isEmpty());
-  QSet<QString> recusadas;
-  for (const Chamada& c : chamadas) {
-    if (!permitidas.contains(c.nome)) recusadas.insert(c.nome);
-  }
-  EXPECT_TRUE(recusadas.isEmpty()) << recusadas.values().join(' ').toStdString();
+  ConferirEscritas(chamadas, Ler(unidade_));
+  ConferirFiltroDeChamadas(chamadas, Ler(unidade_));
 }
 
 }  // namespace

@@ -103,13 +103,13 @@ QString SystemdAnalyze(QString& motivo) {
 }
 
 /// systemd's rating of a unit file: its overall exposure, and its checks when they find something.
-void ConferirComSystemd(const QString& analyze, const QString& arquivo) {
+void ConferirComSystemd(const QString& analyze, const QString& arquivo, const std::string& rotulo) {
   const Resultado seguranca = Rodar(analyze, {"security", "--offline=true", arquivo});
   const QRegularExpressionMatch nivel =
       QRegularExpression(R"(Overall exposure level for \S+: (\d+\.\d+))").match(seguranca.saida);
   ASSERT_TRUE(nivel.hasMatch()) << seguranca.saida.toStdString() << seguranca.erros.toStdString();
   EXPECT_LE(nivel.captured(1).toDouble(), kExposicaoMaxima) << seguranca.saida.toStdString();
-  testing::Test::RecordProperty("exposure", nivel.captured(1).toStdString());
+  testing::Test::RecordProperty("exposure of " + rotulo, nivel.captured(1).toStdString());
 
   // verify loads the unit as systemd would and checks that ExecStart's program exists.
   const Resultado verificacao = Rodar(analyze, {"verify", arquivo});
@@ -131,7 +131,7 @@ TEST(ServiceUnitTest, EveryUnit_RatedOkBySystemd_AndVerifiedClean) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(ZVRServiceShell::TextoUnidade(d).toUtf8());
     f.close();
-    ConferirComSystemd(analyze, arquivo);
+    ConferirComSystemd(analyze, arquivo, v.nome);
   }
 }
 
@@ -147,7 +147,7 @@ TEST(ServiceUnitTest, InstalledUnit_RatedOkBySystemd_AndVerifiedClean) {
   const QString unidades = folder.Root() + "/units";
   const Resultado r = Rodar(srv, {"--install", "--user", conta.Nome(), "--unit-dir", unidades});
   ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
-  ConferirComSystemd(analyze, unidades + "/" + ZVRServiceShell::kArquivoUnidade);
+  ConferirComSystemd(analyze, unidades + "/" + ZVRServiceShell::kArquivoUnidade, "the installed unit");
 }
 
 TEST(ServiceUnitTest, FirebirdServerUnit_FoundInTheUnitFolders_DebiansNameFirst) {
