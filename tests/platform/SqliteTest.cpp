@@ -52,13 +52,16 @@ class SqliteFile : public testing::Test {
     q.ExecSQL();
     tr.Commit();
   }
-  int Count() {
-    TSQLTransaction tr(conn_.get());
-    tr.ReadOnlyUntilWrite = true;
-    TSQLQuery q(conn_.get(), &tr);
-    q.SetSQL("select count(*) as N from T");
-    q.Open();
-    return q.FieldByName("N").AsInteger();
+  int Count() { return Lookup("select count(*) as N from T")->FieldByName("N").AsInteger(); }
+  /// A lookup as the connector makes it: a query with a reading transaction of its own, opened.
+  std::unique_ptr<TSQLQuery> Lookup(const QString& sql) {
+    auto q = std::make_unique<TSQLQuery>(conn_.get());
+    auto own = std::make_unique<TSQLTransaction>(conn_.get());
+    own->ReadOnlyUntilWrite = true;
+    q->AdoptTransaction(std::move(own));
+    q->SetSQL(sql);
+    q->Open();
+    return q;
   }
   QStringList Texts(const QString& sql) {
     TSQLTransaction tr(conn_.get());
@@ -185,19 +188,14 @@ TEST_F(SqliteFile, Writers_OneAtATimeWithoutABusyError) {
 }
 
 TEST_F(SqliteFile, LookupThatWritesAfterAnotherWriterCommitted_GoesOnAsAWriter) {
-  TSQLQuery q(conn_.get());
-  auto own = std::make_unique<TSQLTransaction>(conn_.get());
-  own->ReadOnlyUntilWrite = true;
-  q.AdoptTransaction(std::move(own));
-  q.SetSQL("select * from T where ID is null");
-  q.Open();
-  // Another session writes and commits while the lookup's read is open.
+  auto q = Lookup("select * from T where ID is null");
+  // Another session writes and commits after the lookup has read.
   std::thread([this] { Exec("insert into T (ID) values (1)"); }).join();
-  q.Append();
-  q.FieldByName("ID").SetAsInteger(2);
-  q.Post();
-  EXPECT_NO_THROW(q.ApplyUpdates());
-  q.Transaction()->Commit();
+  q->Append();
+  q->FieldByName("ID").SetAsInteger(2);
+  q->Post();
+  EXPECT_NO_THROW(q->ApplyUpdates());
+  q->Transaction()->Commit();
   EXPECT_EQ(Count(), 2);
 }
 
@@ -225,12 +223,7 @@ TEST_F(SqliteFile, Lookup_ReadsBesideAWriterInHand) {
 TEST_F(SqliteFile, LookupKeptOpen_DoesNotHoldBackTheWriteAheadLog) {
   Exec("insert into T (ID) values (1)");
   // A record read once and kept for the life of the program, as the server keeps its company.
-  TSQLQuery empresa(conn_.get());
-  auto own = std::make_unique<TSQLTransaction>(conn_.get());
-  own->ReadOnlyUntilWrite = true;
-  empresa.AdoptTransaction(std::move(own));
-  empresa.SetSQL("select * from T");
-  empresa.Open();
+  auto empresa = Lookup("select * from T");
   for (int i = 2; i < 40; ++i) Exec(QStringLiteral("insert into T (ID) values (%1)").arg(i));
 
   // A checkpoint folds the whole log back into the database: nobody still reads an older state.
@@ -246,8 +239,8 @@ TEST_F(SqliteFile, LookupKeptOpen_DoesNotHoldBackTheWriteAheadLog) {
   QSqlDatabase::removeDatabase("checkpoint");
   EXPECT_EQ(busy, 0);
   EXPECT_EQ(QFileInfo(path_ + "-wal").size(), 0);
-  EXPECT_TRUE(empresa.Active());
-  EXPECT_EQ(empresa.RecordCount(), 1);
+  EXPECT_TRUE(empresa->Active());
+  EXPECT_EQ(empresa->RecordCount(), 1);
 }
 
 TEST_F(SqliteFile, SecondWriterOnTheSameThread_FailsAtOnce) {
