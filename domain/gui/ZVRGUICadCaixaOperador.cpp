@@ -79,6 +79,7 @@ void TZVRGUICADCAIXAOPERADOR::FormCreate() {
   TBRXGUIBasicoEdicao::FormCreate();
   SetTitulo(QStringLiteral("Abertura de caixa do operador"));
   pgDados->tabBar()->hide();
+  pgDados->setDocumentMode(true);
   pgGeral->tabBar()->hide();
   SetExibeTitulo(true);
   resize(width(), height() - 20);

@@ -199,6 +199,7 @@ void TBRXGUIBasicoEdicao::FormCreate() {
       SetExibeRodape(true);
       SetExibeBarraBotoes(false);
       pgGeral->tabBar()->hide();
+      pgGeral->setDocumentMode(true);  // without tabs, no frame of its own either
       resize(width(), height() - 20);
       break;
     case tpEdicaoSimples:
@@ -213,6 +214,7 @@ void TBRXGUIBasicoEdicao::FormCreate() {
       pgGeral->setCurrentWidget(tabConsulta);
       pgConsulta->setCurrentWidget(tabConsultaRegistros);
       pgGeral->tabBar()->hide();
+      pgGeral->setDocumentMode(true);
       ds_Dados->AutoEdit = false;
       resize(width(), height() - 20);
       break;

@@ -171,6 +171,11 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   /// The error report of an operation: the message, a carriage return and the operation's line, in an
   /// error box or in ListaErros. A silent abort reports nothing.
   void ReportarErro(const std::exception& erro, const QString& linha);
+  /// Loads the current search row's record when the search page is shown and has rows.
+  void CarregarDaPesquisa();
+  /// Rolls the form's transaction back with retaining after a failed operation; a failure of the
+  /// rollback itself leaves the operation's error as the one reported.
+  void DesfazerTransacao();
   /// The key (CampoChave) of the current search row.
   QString ChavePesquisa();
   /// The program's main connection; raises when there is none.

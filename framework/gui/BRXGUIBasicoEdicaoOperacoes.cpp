@@ -52,6 +52,19 @@ void TBRXGUIBasicoEdicao::ReportarErro(const std::exception& erro, const QString
     ListaErros->append(texto);
 }
 
+void TBRXGUIBasicoEdicao::CarregarDaPesquisa() {
+  if (pgGeral->currentWidget() == tabConsulta && qry_Pesquisa->Active() && !qry_Pesquisa->IsEmpty())
+    CarregarRegistro(ChavePesquisa());
+}
+
+void TBRXGUIBasicoEdicao::DesfazerTransacao() {
+  try {
+    Transacao->RollbackRetaining();
+  } catch (const std::exception&) {
+    // The operation's own error is the one reported.
+  }
+}
+
 bool TBRXGUIBasicoEdicao::CarregarRegistro(const QString& chave) {
   bool resultado = false;
   try {
@@ -153,8 +166,7 @@ bool TBRXGUIBasicoEdicao::Alterar() {
   Operacao = 1;
   bool resultado = false;
   try {
-    if (pgGeral->currentWidget() == tabConsulta && qry_Pesquisa->Active() && !qry_Pesquisa->IsEmpty())
-      CarregarRegistro(ChavePesquisa());
+    CarregarDaPesquisa();
     if (qry_Dados->Active() && !qry_Dados->IsEmpty()) {
       if (pgGeral->currentWidget() == tabConsulta) pgGeral->setCurrentWidget(tabDados);
       EdicaoAutorizada autorizada(edicaoAutorizada_);
@@ -207,11 +219,7 @@ bool TBRXGUIBasicoEdicao::Gravar() {
     }
     Operacao = 3;
   } catch (const std::exception& e) {
-    try {
-      Transacao->RollbackRetaining();
-    } catch (const std::exception&) {
-      // The save's own error is the one to report.
-    }
+    DesfazerTransacao();
     ReportarErro(e, QStringLiteral("Verificar a função Gravar."));
   }
   return resultado;
@@ -230,11 +238,7 @@ bool TBRXGUIBasicoEdicao::Cancelar() {
     Transacao->RollbackRetaining();
   } catch (const std::exception& e) {
     MensagemErro(ExceptionMessage(e) + QStringLiteral("\rVerificar a função Cancelar."));
-    try {
-      Transacao->RollbackRetaining();
-    } catch (const std::exception&) {
-      // Already reported.
-    }
+    DesfazerTransacao();
   }
   return resultado;
 }
@@ -244,8 +248,7 @@ bool TBRXGUIBasicoEdicao::Excluir() {
   Operacao = 2;
   bool resultado = false;
   try {
-    if (pgGeral->currentWidget() == tabConsulta && qry_Pesquisa->Active() && !qry_Pesquisa->IsEmpty())
-      CarregarRegistro(ChavePesquisa());
+    CarregarDaPesquisa();
     if (qry_Dados->Active() && !qry_Dados->IsEmpty() && PerguntaNaoPadrao(GetMsgConfirmaExclusao())) {
       // A logical delete is a delete too: it needs the form to allow deleting.
       if (!PermiteExcluir) throw Exception(GetMsgExcluirDesabilitado());
@@ -269,11 +272,7 @@ bool TBRXGUIBasicoEdicao::Excluir() {
     }
   } catch (const std::exception& e) {
     MensagemErro(ExceptionMessage(e) + QStringLiteral("\rVerificar a função Excluir."));
-    try {
-      Transacao->RollbackRetaining();
-    } catch (const std::exception&) {
-      // Already reported.
-    }
+    DesfazerTransacao();
   }
   if (!resultado) Operacao = 4;
   return resultado;

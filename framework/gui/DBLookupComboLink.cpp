@@ -19,12 +19,13 @@ void TDBLookupComboLink::SetListSource(TDataSource* listSource) {
   model_ = nullptr;
   if (listSource != nullptr) {
     model_ = new TDataSetModel(listSource, this);
+    combo_->setModel(model_);
+    combo_->setModelColumn(std::max(0, model_->ColumnOf(listField_)));
+    // After the combo box's own handling of a list read again, which picks a row of its own.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
       combo_->setModelColumn(std::max(0, model_->ColumnOf(listField_)));
       ShowValue();
     });
-    combo_->setModel(model_);
-    combo_->setModelColumn(std::max(0, model_->ColumnOf(listField_)));
   }
   ShowValue();
 }
