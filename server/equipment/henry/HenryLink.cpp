@@ -6,11 +6,12 @@ namespace henry {
 
 namespace {
 QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+QString HexByte(std::uint8_t byte) { return QStringLiteral("%1").arg(byte, 2, 16, QChar('0')); }
 
 }  // namespace
 
-Link::Link(TSleeper& sleeper, LogFn log, int maxTextLength)
-    : sleeper_(sleeper), log_(std::move(log)), decoder_(maxTextLength), tcp_(sleeper) {}
+Link::Link(TSleeper& sleeper, LogFn log, LogFn debug, int maxTextLength)
+    : sleeper_(sleeper), log_(std::move(log)), debug_(std::move(debug)), decoder_(maxTextLength), tcp_(sleeper) {}
 
 Link::~Link() { Release(); }
 
@@ -71,6 +72,11 @@ void Link::Receive(int realMs) {
 void Link::Handle(const std::vector<FrameEvent>& events) {
   for (const auto& event : events) {
     if (event.IsFrame()) {
+      if (event.checksumMismatch && debug_) {
+        debug_(QStringLiteral("Quadro do equipamento com checksum divergente (recebido %1, calculado %2): ")
+                   .arg(HexByte(event.receivedChecksum), HexByte(Checksum(event.bytes))) +
+               BytesParaTexto(event.bytes));
+      }
       frames_.push_back(BytesParaTexto(event.bytes));
     } else if (log_) {
       log_(QStringLiteral("Quadro inválido recebido do equipamento (%1): ").arg(FrameErrorName(event.error)) +

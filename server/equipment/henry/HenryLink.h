@@ -34,8 +34,9 @@ class Link {
   using LogFn = std::function<void(const QString&)>;
 
   /// `sleeper` cuts waits short when the worker is told to stop; `log` gets the link's own lines
-  /// (malformed frames, frames dropped with a closed link).
-  Link(TSleeper& sleeper, LogFn log, int maxTextLength = kDefaultMaxTextLength);
+  /// (malformed frames, frames dropped with a closed link); `debug` its detailed ones (a frame
+  /// taken although its checksum does not match).
+  Link(TSleeper& sleeper, LogFn log, LogFn debug, int maxTextLength = kDefaultMaxTextLength);
   ~Link();
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
@@ -77,6 +78,7 @@ class Link {
 
   TSleeper& sleeper_;
   LogFn log_;
+  LogFn debug_;
   FrameDecoder decoder_;
   TZVRTcpLink tcp_;
   std::deque<QString> frames_;

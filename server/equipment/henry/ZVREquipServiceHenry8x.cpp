@@ -8,7 +8,9 @@
 
 TZVREquipServiceHenry8x::TZVREquipServiceHenry8x()
     : TZVREquipService(std::make_unique<TZVREquipHenry8XParams>()),
-      FClienteTCP(std::make_unique<henry::Link>(Sleeper(), [this](const QString& msg) { GravarLog(msg); })) {}
+      FClienteTCP(std::make_unique<henry::Link>(
+          Sleeper(), [this](const QString& msg) { GravarLog(msg); },
+          [this](const QString& msg) { LogDebug(msg, FConn.get()); })) {}
 
 TZVREquipServiceHenry8x::~TZVREquipServiceHenry8x() {
   // The body uses the link and the command port: it must have ended before they go.

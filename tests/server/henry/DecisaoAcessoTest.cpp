@@ -2,6 +2,7 @@
 // ticket or card read, the real worker decides against a seeded Firebird database, and each case
 // checks the controller's answer and the rows left behind.
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -28,8 +29,15 @@ struct Caso {
   std::function<void(Contexto&)> conferir;
 };
 
-class DecisaoAcessoTest : public DecisaoTest {
+/// Every case runs with both reply forms: a granted read must end in one release and no error,
+/// however the controller acknowledges it.
+class DecisaoAcessoTest : public DecisaoTest, public testing::WithParamInterface<HenrySimulator::ReplyForm> {
  protected:
+  void SetUp() override {
+    DecisaoTest::SetUp();
+    sim_.SetReplyForm(GetParam());
+  }
+
   void Rodar(const std::vector<Caso>& casos) {
     for (const Caso& c : casos) {
       SCOPED_TRACE(c.nome);
@@ -42,6 +50,11 @@ class DecisaoAcessoTest : public DecisaoTest {
       if (HasFatalFailure()) return;
       ConferirResposta(Enviar(ctx.numero, c.leitora, c.resposta.tipo == Kind::Other ? 0 : 1), c.resposta);
       c.conferir(ctx);
+      // The controller's acknowledgement was taken as such: the link stayed up and nothing failed.
+      EXPECT_EQ(sim_.Connections(), 1);
+      const QStringList logs = Logs();
+      EXPECT_FALSE(std::any_of(logs.begin(), logs.end(), [](const QString& l) { return l.contains("ERRO ONLINE"); }))
+          << logs.join("\n|").toStdString();
     }
   }
 
@@ -148,7 +161,7 @@ const Equipamento kEntradaLeitorasIguais{.modelo = 1, .leitoraCredenciado = 3};
 const Equipamento kEntradaCartao0{.modelo = 1, .expedidor = 0};
 const Equipamento kEntradaCartao1{.modelo = 1, .expedidor = 1};
 
-TEST_F(DecisaoAcessoTest, EntryControllers) {
+TEST_P(DecisaoAcessoTest, EntryControllers) {
   const QDate ontem = QDate::currentDate().addDays(-1);
   Rodar({
       {"ticket 88 at the ticket reader: entry under the whole number", kEntrada, Ticket("880000001234"), 3, Liberacao(),
@@ -206,7 +219,7 @@ const Equipamento kSaidaCredencial10{.modelo = 2, .leitoraCredenciado = 10};
 const Equipamento kSaidaCartao0{.modelo = 2, .expedidor = 0};
 const Equipamento kSaidaCartao1{.modelo = 5, .expedidor = 1};
 
-TEST_F(DecisaoAcessoTest, ExitControllers) {
+TEST_P(DecisaoAcessoTest, ExitControllers) {
   const auto tolerancia = static_cast<double>(seed_.toleranciaSaida);
   Rodar({
       {"released ticket: exit", kSaida, E(Ticket(NovoTicket()), ComAberto(30)), 3, Liberacao(), Saida()},
@@ -274,7 +287,7 @@ TEST_F(DecisaoAcessoTest, ExitControllers) {
 
 const Equipamento kMisto{.modelo = 3};
 
-TEST_F(DecisaoAcessoTest, EntryAndExitController) {
+TEST_P(DecisaoAcessoTest, EntryAndExitController) {
   Rodar({
       {"ticket with an open movement: its exit", kMisto, E(Ticket(NovoTicket()), ComAberto(0, true)), 3, Liberacao(),
        Saida()},
@@ -292,7 +305,7 @@ TEST_F(DecisaoAcessoTest, EntryAndExitController) {
 const Equipamento kLiberacao{.modelo = 7, .tempoValidade = 10};
 const Equipamento kLiberacaoCartao{.modelo = 7, .expedidor = 1, .tempoValidade = 10};
 
-TEST_F(DecisaoAcessoTest, ReleaseOnlyController) {
+TEST_P(DecisaoAcessoTest, ReleaseOnlyController) {
   Rodar({
       {"ticket with an open movement: released for the validity time", kLiberacao,
        E(Ticket(NovoTicket()), ComAberto(0, true)), 3, Liberacao(), LiberadoDezMinutos},
@@ -308,6 +321,8 @@ TEST_F(DecisaoAcessoTest, ReleaseOnlyController) {
        E(Cartao, ComAberto(0, true)), 9, Liberacao(), LiberadoDezMinutos},
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(ReplyForms, DecisaoAcessoTest, kFormasResposta, NomeForma);
 
 }  // namespace
 }  // namespace decisao

@@ -103,6 +103,12 @@ struct Equipamento {
   bool debug = false;
 };
 
+/// Both ways a controller may lay out its reply to a release (see HenrySimulator::ReplyForm).
+inline const auto kFormasResposta = testing::Values(HenrySimulator::ReplyForm::Short, HenrySimulator::ReplyForm::Long);
+inline std::string NomeForma(const testing::TestParamInfo<HenrySimulator::ReplyForm>& info) {
+  return info.param == HenrySimulator::ReplyForm::Short ? "ShortReply" : "LongReply";
+}
+
 /// What the controller showed for one request.
 struct Resposta {
   Kind tipo = Kind::Other;  // Release, Message, or Other for no answer at all
