@@ -211,7 +211,10 @@ TEST_F(DecisaoEnxurradaTest, FloodOfReads_NoneAnsweredPastFiveSeconds_FreshReadA
   const QString fresca = "880000077003";
   const QByteArray leitura = Leitura(fresca);
   sim_.SendRaw({leitura});
-  ASSERT_TRUE(Eventually([&] { return Liberacoes() == liberadasNaEnxurrada + 1; }, 5s));
+  // Every read decided was released, and its passage committed.
+  ASSERT_TRUE(Eventually(
+      [&] { return Liberacoes() == liberadasNaEnxurrada + 1 && worker_->Concluidas() == liberadasNaEnxurrada + 1; },
+      5s));
   std::lock_guard<std::mutex> lock(registro_.mutex);
   EXPECT_LT(registro_.liberacoes.back().second - registro_.enviados[leitura], 1s);
   EXPECT_TRUE(registro_.liberacoes.back().first.startsWith(kIndice));
