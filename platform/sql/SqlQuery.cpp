@@ -23,7 +23,7 @@ bool TField::IsNull() const {
   return !v.isValid() || v.isNull();
 }
 QString TField::AsString() const { return SqlValue::ToString(Value()); }
-qint32 TField::AsInteger() const { return static_cast<qint32>(SqlValue::ToInt64(Value())); }
+qint32 TField::AsInteger() const { return SqlValue::ToInt32(Value()); }
 qint64 TField::AsLargeInt() const { return SqlValue::ToInt64(Value()); }
 double TField::AsFloat() const { return SqlValue::ToDouble(Value()); }
 bool TField::AsBoolean() const { return SqlValue::ToBool(Value()); }
