@@ -77,10 +77,12 @@ void TZVR_Main::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
 }
 
 void TZVR_Main::keyPressEvent(QKeyEvent* event) {
-  int key = event->key();
-  FormKeyDown(key, event->modifiers());
-  if (key == 0) return;
-  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (event->key() == Qt::Key_Escape) {
+    int key = Qt::Key_Escape;
+    FormKeyDown(key, event->modifiers());
+    return;
+  }
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   FormKeyPress(event->text(), enter);
 }
 
