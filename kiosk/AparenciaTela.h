@@ -7,8 +7,12 @@ class QWidget;
 /// Calibri family whenever its window is resized.
 namespace aparencia_tela {
 constexpr double kTitulo = 1.0;
+/// A page-wide text of several lines, up to some 40 characters each.
+constexpr double kLegendaLonga = 0.65;
 constexpr double kValor = 1.6;
 constexpr double kBotao = 0.75;
+/// The payment page's footer: six buttons side by side at most.
+constexpr double kBotaoRodape = 0.65;
 constexpr double kBotaoAdm = 0.6;
 constexpr double kTexto = 0.55;
 constexpr double kLog = 0.3;

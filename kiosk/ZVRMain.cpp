@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -32,6 +33,7 @@ constexpr auto kTicketNaoLocalizado = 1500ms;
 TZVR_Main::TZVR_Main(QWidget* parent) : TZVRMainTela(parent) {}
 
 void TZVR_Main::FormCreate() {
+  move(0, 0);
   setWindowFlag(Qt::FramelessWindowHint);
   ConfirmarFechamento = false;
   Estado = kOcioso;
@@ -63,6 +65,11 @@ TZVR_Main::~TZVR_Main() {
   CashFlow.reset();
 }
 
+void TZVR_Main::ExibirTelaCheia() {
+  setGeometry(screen()->geometry());
+  showFullScreen();
+}
+
 void TZVR_Main::ConfigurarBotoesPagamento() {
   const TZVRParametroLocal& p = *App()->ParametroLocal;
   const bool tef = p.GetUsaTEF();
@@ -73,6 +80,7 @@ void TZVR_Main::ConfigurarBotoesPagamento() {
   PnlBtnPagarDinTest->setVisible(p.GetAceitaDinTeste());
   PnlBtnPagarPIX->setVisible(tef && p.GetAceitaPix() && !p.GetAdquirentePix().isEmpty());
   PnlBtnCartaoPedido->setVisible(p.GetOpcaoCartaoPerdido());
+  ArrumarBotoesPagamento();
 }
 
 void TZVR_Main::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
@@ -191,7 +199,7 @@ void TZVR_Main::ReiniciarOperacao() {
     TicketPerdido = false;
     VerificarTerminalOperante();
     if (Estado != kOcioso) return;
-    ExibirInicio("TOQUE PARA INICIAR");
+    LegendaInicio("TOQUE PARA INICIAR");
     NumeroTicket.clear();
     Pagamentos.clear();
     ComprovanteTEF.clear();
@@ -221,11 +229,6 @@ void TZVR_Main::ReiniciarTimerInoperante() {
   tmInoperante->stop();
   tmInoperante->setInterval(TClock::ToRealMs(kInoperante));
   tmInoperante->start();
-}
-
-void TZVR_Main::ExibirInicio(const QString& legenda) {
-  QString linhas = legenda;
-  pnlBtnIniciar->setText(linhas.replace('\r', '\n'));
 }
 
 void TZVR_Main::Tratar(const std::function<void()>& handler) {

@@ -30,6 +30,9 @@ class TZVR_Main : public TZVRMainTela {
   explicit TZVR_Main(QWidget* parent = nullptr);
   ~TZVR_Main() override;
 
+  /// Shows the kiosk over the whole screen, also where no window manager handles full-screen windows.
+  void ExibirTelaCheia();
+
   /// Back to the idle page after an operation, a failure or a cancellation; re-checks the terminal.
   void ReiniciarOperacao();
   /// Receipt printer, database (one reconnection) and the user's operator cash register; leaves the
@@ -104,8 +107,6 @@ class TZVR_Main : public TZVRMainTela {
   void tmInoperanteTimer();
   /// Stops and starts the inactivity timer at the clock's pace.
   void ReiniciarTimerInoperante();
-  /// Shows the idle page's caption; "\r" line breaks become screen lines.
-  void ExibirInicio(const QString& legenda);
 
   // Admin menu (taps, password, menu entries, cash test page).
   void ContarToqueAcessoMenu();

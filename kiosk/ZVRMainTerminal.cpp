@@ -48,7 +48,7 @@ void TZVR_Main::VerificarTerminalOperante() {
     conexao.Disconnect();
     if (!Reconecta(conexao)) {
       Estado = kSemBanco;
-      ExibirInicio(kTextoSemBanco);
+      LegendaInicio(kTextoSemBanco);
       ReiniciarTimerInoperante();
       pgGeral->setCurrentWidget(tabInicio);
       return;
@@ -66,7 +66,7 @@ void TZVR_Main::VerificarTerminalOperante() {
     }
   } catch (const std::exception&) {
     Estado = kSemCaixa;
-    ExibirInicio(kTextoSemCaixa);
+    LegendaInicio(kTextoSemCaixa);
     // The long text is on the idle page: show it there, whichever page the check ran from.
     pgGeral->setCurrentWidget(tabInicio);
   }

@@ -136,7 +136,7 @@ int ZelvorRuroDarMain(int argc, char** argv) {
       inicio.Main->resize(kLarguraJanela, kAlturaJanela);
       inicio.Main->show();
     } else {
-      inicio.Main->showFullScreen();
+      inicio.Main->ExibirTelaCheia();
     }
     resultado = aplicacao.exec();
   }
