@@ -1,10 +1,15 @@
 #include "framework/ZVRParametroLocal.h"
 
+#include <QDir>
+
+#include "framework/BRX_App.h"
+
 namespace {
 const QString kVevazav = QStringLiteral("VEVAZAV");
 const QString kCashFlow = QStringLiteral("CASHFLOW");
 const QString kCodBar = QStringLiteral("CODBAR");
 const QString kUser = QStringLiteral("USER");
+const QString kTef = QStringLiteral("TEF");
 const QString kFalse = QStringLiteral("FALSE");
 const QString kTrue = QStringLiteral("TRUE");
 }  // namespace
@@ -54,3 +59,13 @@ bool TZVRParametroLocal::GetIgnorarDVCodBar() const { return LerBoolean(kCodBar,
 bool TZVRParametroLocal::GetCodBarrasSaida() const { return LerBoolean(kCodBar, "CODBARRASSAIDA", kTrue); }
 
 bool TZVRParametroLocal::GetModoDebug() const { return LerBoolean(kUser, "MODODEBUGER", kFalse); }
+
+QString TZVRParametroLocal::GetTefRede() const { return LerTexto(kTef, "REDE", "PAYGOWEB"); }
+QString TZVRParametroLocal::GetTefRoteiroSimulado() const {
+  const QString roteiro = LerTexto(kTef, "ROTEIROSIMULADO", "");
+  return roteiro.isEmpty() ? roteiro : QDir(App()->GetAppPath()).absoluteFilePath(roteiro);
+}
+QString TZVRParametroLocal::GetTefSoftwareHouse() const { return LerTexto(kTef, "SOFTWAREHOUSE", "NV31 Daruroride"); }
+QString TZVRParametroLocal::GetTefRegistroCertificacao() const {
+  return LerTexto(kTef, "REGISTROCERTIFICACAO", "0000");
+}

@@ -59,4 +59,17 @@ class TZVRParametroLocal : public TBRXParametroLocal {
   // [USER]
   /// Debug mode (MODODEBUGER, default FALSE).
   bool GetModoDebug() const;
+
+  // [TEF]: the card-payment component's network and the kiosk's identification with it.
+  /// The network behind the card-payment back-end: "PAYGOWEB" (the payment network's client library) or
+  /// "SIMULADA" (a scripted network for tests and demonstrations) (REDE, default "PAYGOWEB").
+  QString GetTefRede() const;
+  /// The simulated network's script; a relative path is taken from the application folder
+  /// (ROTEIROSIMULADO, default empty).
+  QString GetTefRoteiroSimulado() const;
+  /// The maker's name the kiosk gives the payment network (SOFTWAREHOUSE, default "NV31 Daruroride").
+  QString GetTefSoftwareHouse() const;
+  /// The kiosk's 4-digit certification registration with the payment network (REGISTROCERTIFICACAO,
+  /// default "0000").
+  QString GetTefRegistroCertificacao() const;
 };

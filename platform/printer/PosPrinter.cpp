@@ -1,11 +1,10 @@
 #include "platform/printer/PosPrinter.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <array>
 
 #include "platform/Exception.h"
 #include "platform/printer/PosEscPos.h"
+#include "platform/printer/PosPorta.h"
 #include "platform/printer/PosTextLayout.h"
 
 namespace {
@@ -28,8 +27,8 @@ QString PosPrinterNomeDoModelo(TPosPrinterModelo modelo) {
   return i < kNomesModelo.size() ? QString::fromLatin1(kNomesModelo[i]) : QString();
 }
 
-TPosPrinter::TPosPrinter() = default;
-TPosPrinter::~TPosPrinter() = default;
+TPosPrinter::TPosPrinter() : dispositivo_(std::make_shared<TPosPorta>(QString())) {}
+TPosPrinter::~TPosPrinter() { Desativar(); }
 
 void TPosPrinter::SetModelo(TPosPrinterModelo modelo) {
   if (modelo == modelo_) return;
@@ -38,9 +37,14 @@ void TPosPrinter::SetModelo(TPosPrinterModelo modelo) {
 }
 
 void TPosPrinter::SetPorta(const QString& porta) {
-  if (porta == porta_) return;
+  if (porta == Porta() && dynamic_cast<const TPosPorta*>(dispositivo_.get()) != nullptr) return;
+  SetDispositivo(std::make_shared<TPosPorta>(porta));
+}
+
+void TPosPrinter::SetDispositivo(std::shared_ptr<TPosDispositivo> dispositivo) {
+  if (dispositivo == dispositivo_) return;
   Desativar();
-  porta_ = porta;
+  dispositivo_ = dispositivo ? std::move(dispositivo) : std::make_shared<TPosPorta>(QString());
 }
 
 void TPosPrinter::SetColunasFonteNormal(int colunas) {
@@ -48,25 +52,11 @@ void TPosPrinter::SetColunasFonteNormal(int colunas) {
   colunas_ = colunas;
 }
 
-bool TPosPrinter::Ativo() const { return arquivo_ != nullptr; }
+bool TPosPrinter::Ativo() const { return dispositivo_->Aberto(); }
 
-void TPosPrinter::Ativar() {
-  if (Ativo()) return;
-  if (porta_.trimmed().isEmpty()) throw Exception(QStringLiteral("Porta da impressora não informada."));
-  auto arquivo = std::make_unique<QFile>(porta_);
-  // A file gets the bytes appended; a device (printer, serial line) takes them as a stream and must exist:
-  // a missing one below /dev fails rather than become a new plain file there.
-  QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
-  const QFileInfo info(porta_);
-  const bool dispositivo = info.exists() ? !info.isFile() && !info.isDir() : porta_.startsWith(QLatin1String("/dev/"));
-  mode |= dispositivo ? QIODevice::ExistingOnly : QIODevice::Append;
-  if (!arquivo->open(mode))
-    throw Exception(
-        QStringLiteral("Não foi possível abrir a porta da impressora \"%1\": %2").arg(porta_, arquivo->errorString()));
-  arquivo_ = std::move(arquivo);
-}
+void TPosPrinter::Ativar() { dispositivo_->Abrir(); }
 
-void TPosPrinter::Desativar() { arquivo_.reset(); }
+void TPosPrinter::Desativar() { dispositivo_->Fechar(); }
 
 void TPosPrinter::ExigirAtivo() const {
   if (!Ativo()) throw Exception(QStringLiteral("Impressora não está ativa."));
@@ -74,10 +64,7 @@ void TPosPrinter::ExigirAtivo() const {
 
 void TPosPrinter::Enviar(const QByteArray& bytes) {
   ExigirAtivo();
-  if (bytes.isEmpty()) return;
-  if (arquivo_->write(bytes) != bytes.size())
-    throw Exception(
-        QStringLiteral("Erro ao enviar dados à impressora \"%1\": %2").arg(porta_, arquivo_->errorString()));
+  if (!bytes.isEmpty()) dispositivo_->Escrever(bytes);
 }
 
 void TPosPrinter::Imprimir(const QString& texto, bool pulaLinha, bool decodificarTags, bool codificarPagina,

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-class QFile;
+#include "platform/printer/PosDispositivo.h"
 
 /// Receipt-printer models, numbered as the terminal settings number them. `ppTexto` writes the receipt as
 /// plain text to its port (a file); every other model writes ESC/POS bytes (Epson command set).
@@ -30,10 +30,12 @@ TPosPrinterModelo PosPrinterModeloDoNome(const QString& nome);
 QString PosPrinterNomeDoModelo(TPosPrinterModelo modelo);
 
 /// The receipt printer: prints texts in the tag language ("</ce>", "</lf>", "<ean13>...</ean13>", ...) on
-/// its port, a device or file path that the bytes are appended to. ESC/POS models write the bytes of
-/// PosRenderEscPos; the text model appends the layout of PosRenderTexto, UTF-8, to its port (the kiosk
-/// points it at log/log_impressora.txt). Created inactive; `Ativar` opens the port and keeps it open until
-/// `Desativar`. Every failure raises Exception with the port's name and the reason. Not thread-safe.
+/// its output device: by default its port, a device or file path that the bytes are appended to
+/// (TPosPorta); any other TPosDispositivo through `SetDispositivo` (TPosMemoria in tests). ESC/POS models
+/// write the bytes of PosRenderEscPos; the text model writes the layout of PosRenderTexto, UTF-8 (the
+/// kiosk points its port at log/log_impressora.txt). Created inactive; `Ativar` opens the device and keeps
+/// it open until `Desativar`. Every failure raises Exception with the device's name and the reason. Not
+/// thread-safe.
 class TPosPrinter {
  public:
   static constexpr int kColunasPadrao = 48;  // 80 mm paper, normal font
@@ -46,23 +48,29 @@ class TPosPrinter {
   TPosPrinterModelo Modelo() const { return modelo_; }
   /// A different model while active deactivates the printer (the port is reopened by the next `Ativar`).
   void SetModelo(TPosPrinterModelo modelo);
-  QString Porta() const { return porta_; }
-  /// A different port while active deactivates the printer.
+  /// The output device's name: the port's path.
+  QString Porta() const { return dispositivo_->Nome(); }
+  /// Prints on the port at this path; a different port (or any device that is not this port) while
+  /// active deactivates the printer.
   void SetPorta(const QString& porta);
+  /// Prints on `dispositivo` (nullptr: a port with no path); a different device while active
+  /// deactivates the printer.
+  void SetDispositivo(std::shared_ptr<TPosDispositivo> dispositivo);
+  const std::shared_ptr<TPosDispositivo>& Dispositivo() const { return dispositivo_; }
   int ColunasFonteNormal() const { return colunas_; }
   /// Raises Exception for fewer than 1 column.
   void SetColunasFonteNormal(int colunas);
 
   bool Ativo() const;
-  /// Opens the port for appending (a path below /dev/ must exist; a file is created when missing).
-  /// Does nothing when already active. Raises Exception when the port is empty or cannot be opened.
+  /// Opens the device (a port: a path below /dev/ must exist; a file is created when missing and
+  /// appended to). Does nothing when already active. Raises Exception when it cannot be opened.
   void Ativar();
-  /// Closes the port; does nothing when inactive.
+  /// Closes the device; does nothing when inactive.
   void Desativar();
 
   /// Prints `texto`, `copias` times (none for 0 or less). `pulaLinha` adds a line feed after the text;
   /// `decodificarTags` false prints tags as written; `codificarPagina` converts the text to code page 850.
-  /// Raises Exception when inactive or when the port refuses the bytes.
+  /// Raises Exception when inactive or when the device refuses the bytes.
   void Imprimir(const QString& texto, bool pulaLinha = false, bool decodificarTags = true, bool codificarPagina = true,
                 int copias = 1);
   /// Feeds `numLinhas` empty lines (none for 0 or less).
@@ -78,7 +86,6 @@ class TPosPrinter {
   void Enviar(const QByteArray& bytes);
 
   TPosPrinterModelo modelo_ = TPosPrinterModelo::ppTexto;
-  QString porta_;
+  std::shared_ptr<TPosDispositivo> dispositivo_;
   int colunas_ = kColunasPadrao;
-  std::unique_ptr<QFile> arquivo_;
 };

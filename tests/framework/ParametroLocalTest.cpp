@@ -104,6 +104,11 @@ const std::vector<Key>& Keys() {
       {"PRINT", "MODELNAME", "ppTexto", [](auto&, auto& f) { return QString::number(static_cast<int>(f.GetModeloImpressora())); }, "0"},
       {"PRINT", "PORT", "", [](auto&, auto& f) { return f.GetPortaImpressora(); }, ""},
       {"PRINT", "GAVETA", "FALSE", [](auto&, auto& f) { return B(f.GetAbrirGaveta()); }, "false"},
+      {"TEF", "REDE", "PAYGOWEB", [](auto& p, auto&) { return p.GetTefRede(); }, "PAYGOWEB"},
+      {"TEF", "ROTEIROSIMULADO", "", [](auto& p, auto&) { return p.GetTefRoteiroSimulado(); }, ""},
+      {"TEF", "SOFTWAREHOUSE", "NV31 Daruroride", [](auto& p, auto&) { return p.GetTefSoftwareHouse(); },
+       "NV31 Daruroride"},
+      {"TEF", "REGISTROCERTIFICACAO", "0000", [](auto& p, auto&) { return p.GetTefRegistroCertificacao(); }, "0000"},
   };
   return kKeys;
 }
@@ -120,6 +125,13 @@ TEST_F(ParametroLocalTest, NoFile_EveryGetterGivesItsDefaultAndWritesItBack) {
   EXPECT_TRUE(text.contains("IGUINORADVCODBAR=TRUE\n"));
   EXPECT_TRUE(text.contains("MODODEBUGER=FALSE\n"));
   EXPECT_TRUE(text.contains("[VEVAZAV]\n"));
+}
+
+TEST_F(ParametroLocalTest, SimulatedNetworkScript_RelativePathIsTakenFromTheApplicationFolder) {
+  Write("TEF", "ROTEIROSIMULADO", "tools/sim/tef/approve-debit.txt");
+  EXPECT_EQ(local_.GetTefRoteiroSimulado(), app_.dir.path() + "/tools/sim/tef/approve-debit.txt");
+  Write("TEF", "ROTEIROSIMULADO", "/srv/tef/decline.txt");
+  EXPECT_EQ(local_.GetTefRoteiroSimulado(), "/srv/tef/decline.txt");
 }
 
 TEST_F(ParametroLocalTest, NewFile_IsReadableByItsOwnerOnly) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/Exception.h"
+#include "platform/printer/PosMemoria.h"
 #include "platform/printer/PosPrinter.h"
 
 namespace {
@@ -216,6 +217,91 @@ TEST_F(PosPrinterTest, InvalidDrawerAndColumns_Raise) {
   EXPECT_EQ(RaisedMessage([&] { printer_.AbrirGaveta(3); }), "Gaveta inválida: 3");
   EXPECT_EQ(RaisedMessage([&] { printer_.SetColunasFonteNormal(0); }), "Número de colunas da impressora inválido: 0");
   EXPECT_EQ(printer_.ColunasFonteNormal(), 48);
+}
+
+// The same receipt, printed on a port and on a memory device, gives the same bytes in every model.
+TEST_F(PosPrinterTest, MemoryDevice_GetsTheBytesAPortGets) {
+  const QString receipt = "</zera></ce>Recibo</lf><ean13>123</ean13></Linha_Simples></corte_parcial>Olá";
+  auto printAll = [&](TPosPrinter& printer) {
+    printer.Ativar();
+    printer.Imprimir(receipt, true, true, true, 2);
+    printer.PularLinhas(2);
+    printer.CortarPapel(true);
+    printer.AbrirGaveta(2);
+    printer.Desativar();
+  };
+  for (auto modelo : {TPosPrinterModelo::ppTexto, TPosPrinterModelo::ppEscPosEpson}) {
+    const QString port = Path(QStringLiteral("port-%1").arg(static_cast<int>(modelo)));
+    TPosPrinter onPort;
+    onPort.SetModelo(modelo);
+    onPort.SetPorta(port);
+    printAll(onPort);
+
+    auto memoria = std::make_shared<TPosMemoria>();
+    TPosPrinter inMemory;
+    inMemory.SetModelo(modelo);
+    inMemory.SetDispositivo(memoria);
+    printAll(inMemory);
+
+    ASSERT_FALSE(ReadAll(port).isEmpty());
+    EXPECT_EQ(Hex(memoria->Bytes()), Hex(ReadAll(port))) << PosPrinterNomeDoModelo(modelo).toStdString();
+  }
+}
+
+TEST_F(PosPrinterTest, MemoryDevice_TextModelReadsAsThePlainReceipt) {
+  auto memoria = std::make_shared<TPosMemoria>();
+  printer_.SetDispositivo(memoria);
+  printer_.SetColunasFonteNormal(10);
+  EXPECT_EQ(printer_.Porta(), "memória");
+  EXPECT_EQ(RaisedMessage([&] { printer_.Imprimir("x"); }), "Impressora não está ativa.");
+  printer_.Ativar();
+  EXPECT_TRUE(memoria->Aberto());
+  printer_.Imprimir("</ce>Pago</lf></ad>1,00");
+  EXPECT_EQ(memoria->Texto().toStdString(), "   Pago\n      1,00\n");
+  memoria->Limpar();
+  printer_.Imprimir("b");
+  EXPECT_EQ(memoria->Texto(), "b\n");
+}
+
+TEST_F(PosPrinterTest, MemoryDeviceThatRefuses_RaisesWithItsNameUntilItAcceptsAgain) {
+  auto memoria = std::make_shared<TPosMemoria>("bobina");
+  printer_.SetModelo(TPosPrinterModelo::ppEscPosEpson);
+  printer_.SetDispositivo(memoria);
+  printer_.Ativar();
+  memoria->Recusar("sem papel");
+  EXPECT_EQ(RaisedMessage([&] { printer_.Imprimir("x"); }), "Erro ao enviar dados à impressora \"bobina\": sem papel");
+  EXPECT_EQ(RaisedMessage([&] { printer_.CortarPapel(); }), "Erro ao enviar dados à impressora \"bobina\": sem papel");
+  EXPECT_TRUE(memoria->Bytes().isEmpty());
+  memoria->Recusar("");
+  printer_.Imprimir("x");
+  EXPECT_EQ(Hex(memoria->Bytes()), Hex(QByteArray::fromHex("1B7402 78")));
+}
+
+TEST_F(PosPrinterTest, ChangingTheDevice_DeactivatesAndPrintsOnlyOnTheNewOne) {
+  auto first = std::make_shared<TPosMemoria>();
+  printer_.SetDispositivo(first);
+  printer_.Ativar();
+  printer_.SetDispositivo(first);
+  EXPECT_TRUE(printer_.Ativo()) << "the same device changes nothing";
+
+  printer_.SetPorta(Path("port.txt"));
+  EXPECT_FALSE(printer_.Ativo());
+  EXPECT_FALSE(first->Aberto()) << "the old device is closed";
+  EXPECT_EQ(printer_.Porta(), Path("port.txt"));
+  printer_.Ativar();
+  printer_.Imprimir("on port");
+
+  auto second = std::make_shared<TPosMemoria>();
+  printer_.SetDispositivo(second);
+  EXPECT_FALSE(printer_.Ativo());
+  printer_.Ativar();
+  printer_.Imprimir("in memory");
+  EXPECT_TRUE(first->Bytes().isEmpty());
+  EXPECT_EQ(second->Texto(), "in memory\n");
+  EXPECT_EQ(ReadAll(Path("port.txt")), QByteArray("on port\n"));
+
+  printer_.SetDispositivo(nullptr);
+  EXPECT_EQ(RaisedMessage([&] { printer_.Ativar(); }), "Porta da impressora não informada.");
 }
 
 TEST(PosPrinterModelo, NamesAreComparedExactly) {

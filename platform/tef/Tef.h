@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "platform/Money.h"
+#include "platform/Sleeper.h"
+#include "platform/tef/TefPayGoWeb.h"
+#include "platform/tef/TefRede.h"
+#include "platform/tef/TefTipos.h"
+
+/// Who the point of sale is, as it tells the payment network.
+struct TTefIdentificacao {
+  QString SoftwareHouse;
+  QString RegistroCertificacao;  ///< the point of sale's registration with the network: 4 digits
+  QString NomeAplicacao;
+  QString VersaoAplicacao;
+};
+
+/// The card-payment component: takes card and PIX payments through its back-end (TTefPayGoWeb) and
+/// the payment network behind it, and talks to the point of sale only through the handlers below, as
+/// if the point of sale were a fiscal printer with a screen. It has no screen of its own.
+///
+/// A payment: fill PayGoWeb.ParametrosAdicionais, `CRT`; when approved, `ImprimirTransacoesPendentes`
+/// (hands the vouchers to OnComandaECFImprimeVia) and `ConfirmarTransacoesPendentes(true)`, or
+/// `(false)` to undo it when the sale cannot complete. A transaction never confirmed is undone by the
+/// next `CRT` (unless MultiplosCartoes). Every call runs on the caller's thread, handlers included;
+/// not thread-safe. Failures raise ETef (Exception).
+class TTef {
+ public:
+  /// The name the back-end gives its wait for the network's answer (OnAguardaResp).
+  static inline const QString kArquivoEspera = QStringLiteral("23");
+
+  TTef();
+  ~TTef();
+  TTef(const TTef&) = delete;
+  TTef& operator=(const TTef&) = delete;
+
+  // Settings (made before Inicializar; read at each operation).
+  int NumeroMaximoCartoes = 0;       ///< with MultiplosCartoes, the cards one sale may take (0: no limit)
+  bool MultiplosCartoes = false;     ///< several pending cards per sale; without, a new CRT undoes the pending one
+  bool AutoEfetuarPagamento = true;  ///< an approval is registered at once (OnComandaECFPagamento)
+  bool AutoFinalizarCupom = true;    ///< confirming the payments closes the sale (OnComandaECF opeFechaCupom)
+  int EsperaSTS = 7;                 ///< seconds the component waits for the network's answer (0: no limit)
+  QString PathBackup;                ///< the component's folder, created by Inicializar
+  int NumVias = 2;                   ///< copies of each voucher handed to print
+  TMoney TrocoMaximo;                ///< the most cash back a payment may give (told to the network)
+  bool ImprimirViaClienteReduzida = true;  ///< the client's copy is the reduced voucher when the network gives one
+  bool SuportaDesconto = true;             ///< the network may grant a discount (told to the network)
+  bool SuportaSaque = true;                ///< the network may give cash back (told to the network)
+  TTefIdentificacao Identificacao;
+  TTefPayGoWeb PayGoWeb;
+
+  // Handlers of the point of sale.
+  /// A message or question (TTefOperacaoMensagem); `resultadoModal` comes as TefModal::mrNone.
+  std::function<void(TTefOperacaoMensagem operacao, const QString& mensagem, int& resultadoModal)> OnExibeMsg;
+  /// A question about the sale (TTefInfoECF); unset or unanswered: empty.
+  std::function<void(TTefInfoECF operacao, QString& resposta)> OnInfoECF;
+  /// The component waits for the network (`arquivo` kArquivoEspera) for at most `segundosTimeOut`;
+  /// called again and again while it waits. Set `interromper` to cancel the transaction.
+  std::function<void(const QString& arquivo, int segundosTimeOut, bool& interromper)> OnAguardaResp;
+  /// Keyboard and mouse of the point of sale are to be blocked (true) or given back (false).
+  std::function<void(bool bloquear)> OnBloqueiaMouseTeclado;
+  /// Fiscal-printer commands: each sets `retorno` to 1 when done. A needed one that is unset, or that
+  /// answers otherwise, fails the operation.
+  std::function<void(TTefOperacaoECF operacao, int& retorno)> OnComandaECF;
+  std::function<void(const QString& coo, const QString& indiceFPG, TMoney valor, int& retorno)>
+      OnComandaECFAbreVinculado;
+  std::function<void(const QString& indiceFPG, TMoney valor, int& retorno)> OnComandaECFPagamento;
+  /// One copy (`via`, from 1) of a voucher: trVinculado a payment's, trGerencial an administrative report.
+  std::function<void(TTefTipoRelatorio tipo, int via, const QStringList& linhas, int& retorno)> OnComandaECFImprimeVia;
+
+  /// Starts the back-end `gp` (gpPayGoWeb): checks the identification, creates the folders, connects
+  /// the network chosen in PayGoWeb.Rede and resolves the transactions it left pending (each one
+  /// offered to OnAvaliarTransacaoPendente). Transactions pending from before are undone first.
+  /// Throws ETef; the component is then not initialised.
+  void Inicializar(TTefGerenciador gp = TTefGerenciador::gpPayGoWeb);
+  bool Inicializado() const { return rede_ != nullptr; }
+  /// The active back-end; gpNenhum before Inicializar.
+  TTefGerenciador GPAtual() const { return gp_; }
+
+  /// A payment of `valor` (above 0) with the additional parameters set. True when approved: the
+  /// transaction is then pending. False when declined or cancelled (the reason shown with opmOK).
+  /// Throws ETef when the network fails or does not answer within EsperaSTS.
+  bool CRT(TMoney valor, const QString& indiceFPG, const QString& documentoVinculado = {}, int moeda = 0);
+  /// The administrative functions of back-end `gp` (gpNenhum: the active one). An approved one hands its
+  /// report to print at once, NumVias copies as trGerencial, and is confirmed. True when approved.
+  bool ADM(TTefGerenciador gp = TTefGerenciador::gpNenhum);
+
+  /// Hands the vouchers of every pending transaction not yet printed to OnComandaECFImprimeVia,
+  /// NumVias copies as trVinculado. When printing fails and the point of sale does not ask to try
+  /// again (opmYesNo), the transaction is undone and ETef raised.
+  void ImprimirTransacoesPendentes();
+  /// Confirms (true) or undoes (false) every pending transaction.
+  void ConfirmarTransacoesPendentes(bool confirmar = true);
+  const TTefRespostasPendentes& RespostasPendentes() const { return pendentes_; }
+
+  void BloquearMouseTeclado(bool bloquear);
+  bool MouseTecladoBloqueado() const { return bloqueado_; }
+
+ private:
+  friend class TTefDialogoPDV;
+
+  void ExigirInicializado() const;
+  /// Runs one transaction on the network with keyboard and mouse blocked; journals errors.
+  TTefResultado Executar(const TTefPedido& pedido);
+  /// Shows a message through OnExibeMsg; returns the modal result.
+  int ExibeMsg(TTefOperacaoMensagem operacao, const QString& mensagem);
+  QString InfoECF(TTefInfoECF operacao);
+  /// Calls a fiscal-printer handler, which must exist and answer 1.
+  void ComandarECF(const char* evento, bool atribuido, const std::function<void(int&)>& chamar);
+  void ComandarECF(TTefOperacaoECF operacao);
+  /// Resolves one pending transaction on the network, journals it and clears its texts.
+  void Resolver(const TTefResposta& resposta, bool confirmar, const QString& motivo = {});
+  /// Removes a pending transaction and undoes it.
+  void Desfazer(const QString& nsu, const QString& motivo);
+
+  /// The lines of copy `via` (from 1) of a voucher.
+  QStringList Via(const TTefResposta& resposta, int via) const;
+  /// Hands copies 1..NumVias of a voucher to print, with a pause to tear off between copies. Returns
+  /// how many were handed over.
+  int ImprimirVias(TTefTipoRelatorio tipo, const TTefResposta& resposta);
+  /// Runs `imprimir` until it works or the point of sale declines to try again; false then, with the
+  /// failure in `erro`.
+  bool TentarImprimir(const std::function<void()>& imprimir, QString& erro);
+  void ImprimirVinculado(const TTefResposta& resposta);
+  void ImprimirRelatorio(const TTefResposta& resposta);
+
+  TTefGerenciador gp_ = TTefGerenciador::gpNenhum;
+  std::unique_ptr<TTefRede> rede_;
+  TTefRespostasPendentes pendentes_;
+  bool bloqueado_ = false;
+  TSleeper sleeper_;  // the pauses of a wait for the network
+};

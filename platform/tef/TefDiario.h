@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "platform/tef/TefLinha.h"
+
+/// The back-end's journal: every call the point of sale made on the card-payment component and every
+/// answer the network and the point of sale gave, one TTefLinha a line, kept in memory and appended
+/// to a file (the back-end's ArqLOG) when one is set. A line that cannot be written to the file stays
+/// in memory: the journal never stops a payment. Its words and fields:
+///   INIT      gp network script softwarehouse certification application version ...settings
+///   PENDING   nsu amount acquirer decision (confirm | undo): a transaction left by an earlier run
+///   CRT       amount index document currency ecf-state subtotal to-pay ...settings, and one field per
+///             additional parameter named by its code (41, 53, 59)
+///   ADM       ecf-state
+///   MESSAGE   to ms text               MENU   title options chosen option | cancelled
+///   FIELD     title answer | cancelled (a hidden answer is written as "***")
+///   PINPAD    op [cancelled]           WAIT   seconds [interrupted]
+///   APPROVED  nsu auth amount acquirer
+///   DECLINED  text                     CANCELLED  text             ERROR  text
+///   PRINT     nsu report (linked | administrative) copies
+///   CONFIRM   nsu                      UNDO   nsu reason
+/// Amounts are written with a dot and two decimals ("12.50").
+class TTefDiario {
+ public:
+  void SetArquivo(QString arquivo) { arquivo_ = std::move(arquivo); }
+  const QString& Arquivo() const { return arquivo_; }
+
+  void Registrar(const TTefLinha& linha);
+  const QList<TTefLinha>& Linhas() const { return linhas_; }
+  /// The lines of one word, in order.
+  QList<TTefLinha> Linhas(const QString& palavra) const;
+  /// The words of every line, in order ("INIT", "CRT", "MESSAGE", ...).
+  QStringList Palavras() const;
+
+  /// Reads a journal file back. Throws ETef naming the file and line when it cannot.
+  static QList<TTefLinha> LerArquivo(const QString& arquivo);
+
+ private:
+  QString arquivo_;
+  QList<TTefLinha> linhas_;
+};
