@@ -12,6 +12,8 @@
 /// parameter sets, the finance, billing and security objects; once connected, the company record and
 /// the receipt printer. Holds no INI helper: every INI read goes through TBRX_FuncoesINI's static
 /// operations. The kiosk program never releases it; tests do.
+class TNV31FinFuncoesGUI;
+
 class TApp : public TBRX_App {
  public:
   /// The prefix of the kiosk's HANDLE25 keys (15 characters).
@@ -40,8 +42,13 @@ class TApp : public TBRX_App {
   QStringList ParametrosConexao;
   /// The operator cash register the terminal check opened for this terminal; empty until then.
   QString CaixaOperadorID;
+  /// The finance routines (also FinFuncoes) with the operator register's openings through its form.
+  TNV31FinFuncoesGUI& FinFuncoesGUI();
 
  private:
   struct Objetos;
   std::unique_ptr<Objetos> FObjetos;
 };
+
+/// The kiosk's application object: the global App(). Raises when the program has none.
+TApp& AppQuiosque();

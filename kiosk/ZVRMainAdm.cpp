@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include "domain/NV31FinFuncoes.h"
+#include "domain/gui/NV31FinFuncoesGUI.h"
+#include "kiosk/App.h"
 #include "framework/BRX_App.h"
 #include "framework/BRX_SecSistemaBase.h"
 #include "framework/ZVRParametroLocal.h"
@@ -78,7 +80,7 @@ void TZVR_Main::AtualizarBotoesConfig() {
 
 void TZVR_Main::pnlBtnAbrirCaixaClick() {
   QString caixaOperadorID;
-  App()->FinFuncoes->PerguntarAberturaCaixa(caixaOperadorID);
+  AppQuiosque().FinFuncoesGUI().PerguntarAberturaCaixa(caixaOperadorID);
   if (caixaOperadorID.isEmpty()) return;
   AtualizarBotoesConfig();
   MessageDlg(QString(), "Caixa aberto com sucesso...", TMsgDlgType::mtInformation, mbOK);

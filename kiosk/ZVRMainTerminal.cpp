@@ -2,7 +2,7 @@
 
 #include <QStackedWidget>
 
-#include "domain/NV31FinFuncoes.h"
+#include "domain/gui/NV31FinFuncoesGUI.h"
 #include "framework/BRX_SecSistemaBase.h"
 #include "framework/VekDBConnection.h"
 #include "kiosk/App.h"
@@ -56,13 +56,14 @@ void TZVR_Main::VerificarTerminalOperante() {
   }
 
   try {
+    TApp& quiosque = AppQuiosque();
     const qint64 usuario = app.Seguranca->Usuario->ID;
-    if (!app.FinFuncoes->TemCaixaOperadorAberto(usuario)) {
+    if (!quiosque.FinFuncoesGUI().TemCaixaOperadorAberto(usuario)) {
       QString caixaOperadorID;
-      app.FinFuncoes->AbrirCaixaOperadorAutomatico(caixaOperadorID, usuario, 0);
+      quiosque.FinFuncoesGUI().AbrirCaixaOperadorAutomatico(caixaOperadorID, usuario, 0);
       // No register, no payment: an opening that hands back no register counts as failed.
       if (caixaOperadorID.trimmed().isEmpty()) throw Exception("Caixa do operador não aberto");
-      if (auto* quiosque = dynamic_cast<TApp*>(&app)) quiosque->CaixaOperadorID = caixaOperadorID;
+      quiosque.CaixaOperadorID = caixaOperadorID;
     }
   } catch (const std::exception&) {
     Estado = kSemCaixa;
