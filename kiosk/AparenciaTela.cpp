@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QFont>
+#include <QPushButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -39,6 +40,16 @@ QCheckBox::indicator { width: 32px; height: 32px; }
 }  // namespace
 
 void Escala(QWidget* widget, double escala) { widget->setProperty(kPropriedade, escala); }
+
+QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto, double escala) {
+  auto* b = new QPushButton(texto, pai);
+  b->setObjectName(nome);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  b->setMinimumSize(1, 1);
+  Escala(b, escala);
+  return b;
+}
 
 void Ajustar(QWidget* janela) {
   // A wide screen is sized by its height, a narrow one by its width, so the texts always fit.

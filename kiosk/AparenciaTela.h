@@ -1,5 +1,7 @@
 #pragma once
 
+class QPushButton;
+class QString;
 class QWidget;
 
 /// The look of the kiosk's screens: one style sheet, and text sizes that grow with the screen: each text widget carries a size as
@@ -19,6 +21,9 @@ constexpr double kLog = 0.3;
 
 /// Gives a widget its size.
 void Escala(QWidget* widget, double escala);
+/// A button for touches only (the keyboard stays with the window, where the barcode reader types),
+/// filling the room its layout gives it and never widening the window: its text is sized to fit.
+QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto, double escala);
 /// Sets the fonts of every sized widget below `janela` for the window's size.
 void Ajustar(QWidget* janela);
 /// The style sheet of the kiosk's windows: colours, borders and corners of panels and buttons.

@@ -19,16 +19,6 @@ constexpr const char* kInvalida = "SENHA INVÁLIDA";
 constexpr const char* kLinhas[] = {"1234567890", "qwertyuiop", "asdfghjkl@", "zxcvbnm.-_", "#*!$&%+=?/"};
 constexpr const char* kTecla = "tecla";
 
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto, double escala) {
-  auto* b = new QPushButton(texto, pai);
-  b->setObjectName(nome);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  b->setMinimumSize(1, 1);
-  Escala(b, escala);
-  return b;
-}
-
 /// A key's caption: "&" marks a shortcut on a button, so it is written twice to show.
 QString Legenda(QChar c) { return c == '&' ? QStringLiteral("&&") : QString(c); }
 }  // namespace

@@ -43,15 +43,15 @@ void TZVR_Main::FormCreate() {
   tmNaoLocalizado->setSingleShot(true);
   connect(tmNaoLocalizado, &QTimer::timeout, this, [this] { ReiniciarOperacao(); });
   connect(tmInoperante, &QTimer::timeout, this, [this] { Tratar([this] { tmInoperanteTimer(); }); });
-  connect(pnlBtnIniciar, &QPushButton::clicked, this, [this] { Tratar([this] { IniciarLeituraTicket(); }); });
-  connect(pnlLerTicketBtnCancelar, &QPushButton::clicked, this, [this] { ReiniciarOperacao(); });
-  connect(pnlFormaPGTOPBtnCancelar, &QPushButton::clicked, this, [this] { CancelarPagamento(); });
-  connect(PnlBtnCartaoPedido, &QPushButton::clicked, this, [this] { ProcessarCartaoPerdido(); });
-  connect(PnlBtnPagarCartaoDebito, &QPushButton::clicked, this, [this] { Tratar([this] { PagarCartaoDebito(); }); });
-  connect(PnlBtnPagarCartaoCredito, &QPushButton::clicked, this, [this] { Tratar([this] { PagarCartaoCredito(); }); });
-  connect(PnlBtnPagarPIX, &QPushButton::clicked, this, [this] { Tratar([this] { PagarPIX(); }); });
-  connect(PnlBtnPagarDinheiro, &QPushButton::clicked, this, [this] { Tratar([this] { PagarDinheiro(); }); });
-  connect(PnlBtnPagarDinTest, &QPushButton::clicked, this, [this] { Tratar([this] { PagarDinheiroTeste(); }); });
+  AoTocar(pnlBtnIniciar, &TZVR_Main::IniciarLeituraTicket);
+  AoTocar(pnlLerTicketBtnCancelar, &TZVR_Main::ReiniciarOperacao);
+  AoTocar(pnlFormaPGTOPBtnCancelar, &TZVR_Main::CancelarPagamento);
+  AoTocar(PnlBtnCartaoPedido, &TZVR_Main::ProcessarCartaoPerdido);
+  AoTocar(PnlBtnPagarCartaoDebito, &TZVR_Main::PagarCartaoDebito);
+  AoTocar(PnlBtnPagarCartaoCredito, &TZVR_Main::PagarCartaoCredito);
+  AoTocar(PnlBtnPagarPIX, &TZVR_Main::PagarPIX);
+  AoTocar(PnlBtnPagarDinheiro, &TZVR_Main::PagarDinheiro);
+  AoTocar(PnlBtnPagarDinTest, &TZVR_Main::PagarDinheiroTeste);
   LigarMenuAdm();
   ConfigurarBotoesPagamento();
   pgGeral->setCurrentWidget(tabInicio);
@@ -229,6 +229,10 @@ void TZVR_Main::ReiniciarTimerInoperante() {
   tmInoperante->stop();
   tmInoperante->setInterval(TClock::ToRealMs(kInoperante));
   tmInoperante->start();
+}
+
+void TZVR_Main::AoTocar(QPushButton* botao, void (TZVR_Main::*acao)()) {
+  connect(botao, &QPushButton::clicked, this, [this, acao] { Tratar([this, acao] { (this->*acao)(); }); });
 }
 
 void TZVR_Main::Tratar(const std::function<void()>& handler) {

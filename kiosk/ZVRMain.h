@@ -11,6 +11,7 @@
 #include "platform/Money.h"
 
 class QKeyEvent;
+class QPushButton;
 class QTimer;
 class TNV31DeviceCashFlowMDB2RS232WaferLife;
 struct TCashFlowValor;
@@ -129,6 +130,8 @@ class TZVR_Main : public TZVRMainTela {
   /// Both acceptors back to their initial state between operations.
   void ReiniciarCashFlow();
 
+  /// Binds a button's touch to an operation, run through Tratar.
+  void AoTocar(QPushButton* botao, void (TZVR_Main::*acao)());
   /// Runs a handler; an exception that leaves it is reported in an error box, and the kiosk keeps
   /// its state and page.
   void Tratar(const std::function<void()>& handler);

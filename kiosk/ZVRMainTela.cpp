@@ -20,18 +20,6 @@ namespace {
 
 constexpr int kBotoesPorLinha = 3;
 
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto, double escala = kBotao) {
-  auto* b = new QPushButton(texto, pai);
-  b->setObjectName(nome);
-  // Touches only: the form keeps the keyboard, where the barcode reader types the ticket.
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  // The layouts share the screen out; the texts are sized to fit, so no button may widen the form.
-  b->setMinimumSize(1, 1);
-  Escala(b, escala);
-  return b;
-}
-
 QPushButton* BotaoCancelar(QWidget* pai, const char* nome, double escala = kBotao) {
   QPushButton* b = Botao(pai, nome, "CANCELAR", escala);
   b->setProperty("cancelar", true);
