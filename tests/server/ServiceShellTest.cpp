@@ -68,6 +68,21 @@ TEST(ServiceShellTest, Run_DatabaseDown_ReportsWhyAndExitsNonZero) {
   EXPECT_GT(r.erros.size(), QString("ZelvorSRV: the service did not start: ").size() + 5);
 }
 
+TEST(ServiceShellTest, Run_UnknownDriver_NamesTheAcceptedOnesAndExitsNonZero) {
+  ServerFolder folder;
+  const QString srv = folder.Instalar(kSrv);
+  QDir().mkpath(folder.Root() + "/conf");
+  QFile ini(folder.Conf());
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[CONN_01]\ndriver=SQLite\ndatabase=data/dados.db\n");
+  ini.close();
+  const Resultado r = Rodar(srv, {"--run"});
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_TRUE(r.erros.startsWith("ZelvorSRV: cannot create the service: Unknown database driver \"SQLite\""))
+      << r.erros.toStdString();
+  EXPECT_TRUE(r.erros.contains("accepted: FB, MSSQLServer, SQLite3")) << r.erros.toStdString();
+}
+
 /// The service run against a real database: the test driver stands in for the real drivers of
 /// models 1, 8 and 9.
 class ServiceRunTest : public testing::Test {
