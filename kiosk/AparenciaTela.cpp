@@ -1,12 +1,11 @@
 #include "kiosk/AparenciaTela.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QFont>
 #include <QPushButton>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace aparencia_tela {
 namespace {

@@ -4,9 +4,9 @@ class QPushButton;
 class QString;
 class QWidget;
 
-/// The look of the kiosk's screens: one style sheet, and text sizes that grow with the screen: each text widget carries a size as
-/// a fraction of the customer pages' text (48 pixels on a screen of 768 lines), applied to the bold
-/// Calibri family whenever its window is resized.
+/// The look of the kiosk's screens: one style sheet, and text sizes that grow with the screen: each text widget carries
+/// a size as a fraction of the customer pages' text (48 pixels on a screen of 768 lines), applied to the bold Calibri
+/// family whenever its window is resized.
 namespace aparencia_tela {
 constexpr double kTitulo = 1.0;
 /// A page-wide text of several lines, up to some 40 characters each.

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "framework/BRX_App.h"
 #include "framework/VekDBConnection.h"

@@ -74,8 +74,7 @@ void TZVR_Main::ConfigurarBotoesPagamento() {
   const TZVRParametroLocal& p = *App()->ParametroLocal;
   const bool tef = p.GetUsaTEF();
   PnlBtnPagarCartaoDebito->setVisible(tef && p.GetAceitaCartaoDebito() && !p.GetAdquirenteCartaoDebito().isEmpty());
-  PnlBtnPagarCartaoCredito->setVisible(tef && p.GetAceitaCartaoCredito() &&
-                                       !p.GetAdquirenteCartaoCredito().isEmpty());
+  PnlBtnPagarCartaoCredito->setVisible(tef && p.GetAceitaCartaoCredito() && !p.GetAdquirenteCartaoCredito().isEmpty());
   PnlBtnPagarDinheiro->setVisible(p.GetAceitaDinheiro());
   PnlBtnPagarDinTest->setVisible(p.GetAceitaDinTeste());
   PnlBtnPagarPIX->setVisible(tef && p.GetAceitaPix() && !p.GetAdquirentePix().isEmpty());

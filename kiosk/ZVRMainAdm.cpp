@@ -5,11 +5,11 @@
 
 #include "domain/NV31FinFuncoes.h"
 #include "domain/gui/NV31FinFuncoesGUI.h"
-#include "kiosk/App.h"
 #include "framework/BRX_App.h"
 #include "framework/BRX_SecSistemaBase.h"
 #include "framework/ZVRParametroLocal.h"
 #include "framework/gui/BRXMensagens.h"
+#include "kiosk/App.h"
 #include "kiosk/ZVRGUISenhaAdm.h"
 #include "kiosk/ZVRMain.h"
 #include "platform/Sleeper.h"

@@ -1,6 +1,5 @@
-#include <exception>
-
 #include <QTimer>
+#include <exception>
 
 #include "kiosk/ZVRMain.h"
 #include "platform/Exception.h"

@@ -1,13 +1,12 @@
-#include <exception>
-
 #include <QStackedWidget>
+#include <exception>
 
 #include "domain/gui/NV31FinFuncoesGUI.h"
 #include "framework/BRX_SecSistemaBase.h"
 #include "framework/VekDBConnection.h"
 #include "kiosk/App.h"
-#include "platform/Exception.h"
 #include "kiosk/ZVRMain.h"
+#include "platform/Exception.h"
 #include "platform/printer/PosPrinter.h"
 
 using namespace estado_kiosk;

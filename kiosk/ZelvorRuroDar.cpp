@@ -1,13 +1,12 @@
 #include "kiosk/ZelvorRuroDar.h"
 
-#include <cstdio>
-#include <exception>
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <cstdio>
+#include <exception>
 
 #include "framework/BRX_SecSistemaBase.h"
 #include "framework/ZVRParametroLocal.h"

@@ -147,7 +147,8 @@ TEST_F(KioskAdminMenuTest, OpenRegister_AskedAndConfirmed_OpensTheUsersRegister)
 
   messages_.Respostas = {mrNo};
   QTest::mouseClick(Main().pnlBtnAbrirCaixa, Qt::LeftButton);
-  EXPECT_EQ(messages_.Textos(), QStringList{QStringLiteral("É necessário fazer a abertura do caixa.\rDeseja fazer agora?")});
+  EXPECT_EQ(messages_.Textos(),
+            QStringList{QStringLiteral("É necessário fazer a abertura do caixa.\rDeseja fazer agora?")});
   EXPECT_TRUE(Main().pnlBtnAbrirCaixa->isEnabled()) << "declined: nothing opened";
 
   messages_.Limpar();
