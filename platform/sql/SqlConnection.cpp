@@ -14,6 +14,7 @@
 #include "platform/sql/OdbcConnectionString.h"
 #include "platform/sql/SqlConnectionCut.h"
 #include "platform/sql/SqlConnectionOpen.h"
+#include "platform/sql/SqliteSession.h"
 
 namespace {
 
@@ -119,6 +120,15 @@ void AddSession(const QString& name, const TSQLConnectionSettings& s) {
     db.setPassword(s.Password);
     const QString port = ParamValue(s.Params, "port");
     if (!port.isEmpty()) db.setPort(port.toInt());
+  }
+  if (s.Driver == SqliteSession::kDriver) {
+    try {
+      SqliteSession::BeforeOpen(db, s.DatabaseName);
+    } catch (...) {
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(name);
+      throw;
+    }
   }
   // Drivers the watchdog cannot cut wait no longer than the limit on their own.
   const QString seconds = QString::number(Seconds(s.TimeLimit));
@@ -294,10 +304,15 @@ std::unique_ptr<TPhysicalConnection> TSQLConnection::OpenSession(uint64_t genera
   QSqlDatabase db = QSqlDatabase::database(name, false);
   auto session = std::make_unique<TPhysicalConnection>(name, generation, lossEpoch, s.TimeLimit, SessionCutter(db));
   session->statementsOutliveTransactions = s.Driver != "QIBASE";
-  if (s.Driver == "QSQLITE") {
-    // Readers must not block a writer of another session of the same process.
-    QSqlQuery pragma(db);
-    pragma.exec("PRAGMA journal_mode=WAL");
+  if (s.Driver == SqliteSession::kDriver) {
+    try {
+      SqliteSession::AfterOpen(db);
+    } catch (...) {
+      db.close();
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(name);
+      throw;
+    }
   }
   return session;
 }

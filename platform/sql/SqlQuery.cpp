@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/sql/SqlCounts.h"
 #include "platform/sql/SqlValue.h"
+#include "platform/sql/SqliteSession.h"
 
 // ---------------------------------------------------------------- TParam
 
@@ -23,7 +24,7 @@ bool TField::IsNull() const {
   return !v.isValid() || v.isNull();
 }
 QString TField::AsString() const { return SqlValue::ToString(Value()); }
-qint32 TField::AsInteger() const { return static_cast<qint32>(SqlValue::ToInt64(Value())); }
+qint32 TField::AsInteger() const { return SqlValue::ToInt32(Value()); }
 qint64 TField::AsLargeInt() const { return SqlValue::ToInt64(Value()); }
 double TField::AsFloat() const { return SqlValue::ToDouble(Value()); }
 bool TField::AsBoolean() const { return SqlValue::ToBool(Value()); }
@@ -62,6 +63,7 @@ void TSQLQuery::SetSQL(const QString& sql) {
   Close();
   preparedStamp_ = 0;
   sql_ = sql;
+  fieldDefs_.clear();
   parsed_ = ParseNamedParams(sql);
   std::vector<std::unique_ptr<TParam>> params;
   for (const QString& name : parsed_.UniqueNames) {
@@ -111,7 +113,7 @@ bool TSQLQuery::Prepared() const {
 void TSQLQuery::BindParams(QSqlQuery& q) {
   for (int i = 0; i < parsed_.ParamOrder.size(); ++i) {
     TParam* p = FindParam(parsed_.ParamOrder[i]);
-    q.bindValue(i, p->Value());
+    q.bindValue(i, SqliteSession::ForBinding(q, p->Value()));
   }
 }
 
@@ -127,6 +129,7 @@ void TSQLQuery::Execute(QSqlQuery& q) {
 
 void TSQLQuery::Open() {
   if (Active()) return;
+  Raise(Events.BeforeOpen);
   QSqlQuery& q = PreparedStatement();
   Execute(q);
   fields_.clear();
@@ -164,11 +167,15 @@ void TSQLQuery::Open() {
     tr.Fail(error, "Could not fetch the rows of: " + sql_);
   }
   q.finish();
+  RequireTransaction().EndReading();
   state_ = TDataSetState::dsBrowse;
   First();
+  Raise(Events.AfterOpen);
+  Links.Notify(TDataEvent::ActiveChanged);
 }
 
 void TSQLQuery::Close() {
+  const bool wasActive = Active();
   state_ = TDataSetState::dsInactive;
   fields_.clear();
   rows_.clear();
@@ -176,9 +183,13 @@ void TSQLQuery::Close() {
   current_ = -1;
   bof_ = true;
   eofAfterLast_ = true;
+  if (!wasActive) return;
+  Raise(Events.AfterClose);
+  Links.Notify(TDataEvent::ActiveChanged);
 }
 
 void TSQLQuery::ExecSQL() {
+  RequireTransaction().BeginWriting();
   QSqlQuery& q = PreparedStatement();
   Execute(q);
   q.finish();
@@ -192,6 +203,7 @@ void TSQLQuery::First() {
   current_ = rows_.empty() ? -1 : 0;
   bof_ = true;
   eofAfterLast_ = rows_.empty();
+  Scrolled();
 }
 
 void TSQLQuery::Next() {
@@ -200,6 +212,7 @@ void TSQLQuery::Next() {
   bof_ = false;
   if (current_ + 1 < static_cast<int>(rows_.size())) ++current_;
   else eofAfterLast_ = true;
+  Scrolled();
 }
 
 void TSQLQuery::Prior() {
@@ -207,12 +220,14 @@ void TSQLQuery::Prior() {
   eofAfterLast_ = false;
   if (current_ > 0) --current_;
   else bof_ = true;
+  Scrolled();
 }
 
 void TSQLQuery::Last() {
   current_ = static_cast<int>(rows_.size()) - 1;
   bof_ = rows_.empty();
   eofAfterLast_ = rows_.empty();
+  Scrolled();
 }
 
 TField* TSQLQuery::FindField(const QString& name) {
@@ -244,6 +259,7 @@ void TSQLQuery::SetFieldValue(int index, const QVariant& value) {
     Fail(QStringLiteral("Not in insert or edit mode: field \"%1\"").arg(fields_.at(index)->FieldName()));
   editBuffer_.values[index] = value;
   editBuffer_.changed[index] = true;
+  Links.Notify(TDataEvent::RecordChanged);
 }
 
 void TSQLQuery::Append() {
@@ -256,6 +272,14 @@ void TSQLQuery::Append() {
   editBuffer_.changed.assign(fields_.size(), false);
   editBuffer_.status = RowStatus::Inserted;
   state_ = TDataSetState::dsInsert;
+  Links.Notify(TDataEvent::StateChanged);
+  try {
+    Raise(Events.OnNewRecord);
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+  Raise(Events.AfterInsert);
 }
 
 void TSQLQuery::Edit() {
@@ -266,15 +290,22 @@ void TSQLQuery::Edit() {
     Append();
     return;
   }
+  Raise(Events.BeforeEdit);
   editBuffer_ = rows_[current_];
   state_ = TDataSetState::dsEdit;
+  Links.Notify(TDataEvent::StateChanged);
+  Raise(Events.AfterEdit);
 }
 
 void TSQLQuery::Cancel() {
-  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) state_ = TDataSetState::dsBrowse;
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  state_ = TDataSetState::dsBrowse;
+  Raise(Events.AfterCancel);
+  Links.Notify(TDataEvent::DataSetChanged);
 }
 
 void TSQLQuery::Post() {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Raise(Events.BeforePost);
   if (state_ == TDataSetState::dsInsert) {
     rows_.push_back(std::move(editBuffer_));
     current_ = static_cast<int>(rows_.size()) - 1;
@@ -296,22 +327,27 @@ void TSQLQuery::Post() {
   bof_ = false;
   eofAfterLast_ = false;
   AfterChange();
+  Raise(Events.AfterPost);
+  Links.Notify(TDataEvent::DataSetChanged);
 }
 
 void TSQLQuery::Delete() {
   if (!Active()) Fail("Operation cannot be performed on an inactive dataset");
   if (state_ == TDataSetState::dsInsert) {
-    state_ = TDataSetState::dsBrowse;
+    Cancel();
     return;
   }
-  state_ = TDataSetState::dsBrowse;
   if (rows_.empty() || current_ < 0) Fail("Cannot perform this operation on an empty dataset");
+  Raise(Events.BeforeDelete);
+  state_ = TDataSetState::dsBrowse;
   Row row = std::move(rows_[current_]);
   rows_.erase(rows_.begin() + current_);
   if (row.status != RowStatus::Inserted) deleted_.push_back(std::move(row));
   if (current_ >= static_cast<int>(rows_.size())) current_ = static_cast<int>(rows_.size()) - 1;
   eofAfterLast_ = rows_.empty();
   AfterChange();
+  Raise(Events.AfterDelete);
+  Links.Notify(TDataEvent::DataSetChanged);
 }
 
 void TSQLQuery::AfterChange() {
@@ -384,7 +420,7 @@ void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row,
   QSqlQuery& q = tr.Statement(sql, fallback);
   int affected = -1;
   const bool written = tr.Run([&] {
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, SqliteSession::ForBinding(q, values[i]));
     if (!sql_counts::Timed(sql_counts::Kind::Execute, [&] { return q.exec(); })) return false;
     if (!deleting && row.status == RowStatus::Modified) affected = q.numRowsAffected();
     return true;
@@ -404,6 +440,7 @@ void TSQLQuery::ApplyUpdates() {
   const QString table = SelectTableName(sql_);
   if (table.isEmpty()) Fail("Cannot write changes: the statement names no table");
   TSQLTransaction& tr = RequireTransaction();
+  tr.BeginWriting();
   QSqlDatabase db = tr.Session();
   for (const Row& row : deleted_) ApplyRow(db, table, row, true);
   deleted_.clear();

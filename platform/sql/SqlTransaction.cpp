@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/sql/SqlCounts.h"
 #include "platform/sql/SqlQuery.h"
+#include "platform/sql/SqliteSession.h"
 
 namespace {
 std::atomic<uint64_t> gNextStamp{1};
@@ -34,14 +35,21 @@ void TSQLTransaction::SetDatabase(TSQLConnection* connection) {
 void TSQLTransaction::StartTransaction() {
   if (Active()) throw EDatabaseError("Operation cannot be performed on an active transaction");
   if (connection_ == nullptr) throw EDatabaseError("Database not assigned to transaction");
+  sqlite_ = connection_->Settings().Driver == SqliteSession::kDriver;
   for (bool firstTry = true;; firstTry = false) {
     TPhysicalConnection* session = connection_->Acquire();
     const bool pooled = session->used;
     QSqlError error;
     {
       QSqlDatabase db = session->Database();
-      if (sql_counts::Timed(sql_counts::Kind::Start,
-                            [&] { return session->Run([&db] { return db.transaction(); }); })) {
+      bool begun = false;
+      try {
+        begun = sql_counts::Timed(sql_counts::Kind::Start, [&] { return Begin(*session, db); });
+      } catch (...) {
+        connection_->Release(session);
+        throw;
+      }
+      if (begun) {
         session->used = true;
         session_ = session;
         stamp_ = gNextStamp++;
@@ -87,6 +95,36 @@ void TSQLTransaction::Fail(const QSqlError& error, const QString& fallback) {
   connection_->Failure(session_, error, fallback).Raise();
 }
 
+bool TSQLTransaction::Begin(TPhysicalConnection& session, QSqlDatabase& db) {
+  if (!sqlite_) return session.Run([&db] { return db.transaction(); });
+  // SQLite: a writer takes the file's writer lock and begins immediate, a reader begins deferred. A
+  // file on this machine has no link to lose: its failures are raised as they are.
+  writer_ = SqliteSession::Begin(db, connection_->Settings().DatabaseName, !ReadOnlyUntilWrite);
+  return true;
+}
+
+void TSQLTransaction::BeginAgain(QSqlDatabase& db) {
+  if (sqlite_) {
+    SqliteSession::BeginAgain(db, writer_ != nullptr);
+    return;
+  }
+  if (!sql_counts::Timed(sql_counts::Kind::Start, [&] { return Run([&db] { return db.transaction(); }); }))
+    Fail(db.lastError(), "Could not start a transaction");
+}
+
+void TSQLTransaction::EndReading() {
+  if (Active() && sqlite_ && ReadOnlyUntilWrite) End(true);
+}
+
+void TSQLTransaction::BeginWriting() {
+  if (!ReadOnlyUntilWrite) return;
+  ReadOnlyUntilWrite = false;
+  if (!Active() || !sqlite_) return;
+  // Rows already read stay in their queries; their statements are prepared again on the writer.
+  End(true);
+  StartTransaction();
+}
+
 QSqlDatabase TSQLTransaction::Session() {
   if (!Active()) StartTransaction();
   return session_->Database();
@@ -122,11 +160,12 @@ void TSQLTransaction::Finish(bool commit, bool retain) {
   const bool ended = Run([&] { return commit ? db.commit() : db.rollback(); });
   sql_counts::Add(Kind::End, endStart, false);
   if (!ended) Fail(db.lastError(), commit ? "Commit failed" : "Rollback failed");
-  if (!sql_counts::Timed(Kind::Start, [&] { return Run([&db] { return db.transaction(); }); }))
-    Fail(db.lastError(), "Could not start a transaction");
+  BeginAgain(db);
 }
 
 void TSQLTransaction::End(bool commit) {
+  // Let go of last, once the session is back: what the thread left for after its write runs then.
+  const std::unique_ptr<TSqliteWriterLock> writer = std::move(writer_);
   DropStatementsTiedToTransaction();
   TPhysicalConnection* session = session_;
   session_ = nullptr;

@@ -1,7 +1,8 @@
 // The access decision end to end, one table of cases per controller family: the simulator sends a
-// ticket or card read, the real worker decides against a seeded Firebird database, and each case
+// ticket or card read, the real worker decides against a seeded database of each kind, and each case
 // checks the controller's answer and the rows left behind.
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -28,20 +29,31 @@ struct Caso {
   std::function<void(Contexto&)> conferir;
 };
 
+/// Every case runs with both reply forms: a granted read must end in one release and no error,
+/// however the controller acknowledges it.
 class DecisaoAcessoTest : public DecisaoTest {
  protected:
   void Rodar(const std::vector<Caso>& casos) {
-    for (const Caso& c : casos) {
-      SCOPED_TRACE(c.nome);
-      Limpar();
-      Contexto ctx;
-      c.preparar(ctx);
-      if (!ctx.movtoID.isEmpty()) ctx.liberadoAntes = db_->MovtoDateTime(ctx.movtoID, "DH_LIBERADO");
-      ctx.movtosAntes = Movtos();
-      Iniciar(c.equipamento);
-      if (HasFatalFailure()) return;
-      ConferirResposta(Enviar(ctx.numero, c.leitora, c.resposta.tipo == Kind::Other ? 0 : 1), c.resposta);
-      c.conferir(ctx);
+    for (const auto forma : {HenrySimulator::ReplyForm::Short, HenrySimulator::ReplyForm::Long}) {
+      SCOPED_TRACE(forma == HenrySimulator::ReplyForm::Short ? "short reply" : "long reply");
+      sim_.SetReplyForm(forma);
+      for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Limpar();
+        Contexto ctx;
+        c.preparar(ctx);
+        if (!ctx.movtoID.isEmpty()) ctx.liberadoAntes = db_->MovtoDateTime(ctx.movtoID, "DH_LIBERADO");
+        ctx.movtosAntes = Movtos();
+        Iniciar(c.equipamento);
+        if (HasFatalFailure()) return;
+        ConferirResposta(Enviar(ctx.numero, c.leitora, c.resposta.tipo == Kind::Other ? 0 : 1), c.resposta);
+        c.conferir(ctx);
+        // The controller's acknowledgement was taken as such: the link stayed up and nothing failed.
+        EXPECT_EQ(sim_.Connections(), 1);
+        const QStringList logs = Logs();
+        EXPECT_FALSE(std::any_of(logs.begin(), logs.end(), [](const QString& l) { return l.contains("ERRO ONLINE"); }))
+            << logs.join("\n|").toStdString();
+      }
     }
   }
 
@@ -148,7 +160,7 @@ const Equipamento kEntradaLeitorasIguais{.modelo = 1, .leitoraCredenciado = 3};
 const Equipamento kEntradaCartao0{.modelo = 1, .expedidor = 0};
 const Equipamento kEntradaCartao1{.modelo = 1, .expedidor = 1};
 
-TEST_F(DecisaoAcessoTest, EntryControllers) {
+TEST_P(DecisaoAcessoTest, EntryControllers) {
   const QDate ontem = QDate::currentDate().addDays(-1);
   Rodar({
       {"ticket 88 at the ticket reader: entry under the whole number", kEntrada, Ticket("880000001234"), 3, Liberacao(),
@@ -206,7 +218,7 @@ const Equipamento kSaidaCredencial10{.modelo = 2, .leitoraCredenciado = 10};
 const Equipamento kSaidaCartao0{.modelo = 2, .expedidor = 0};
 const Equipamento kSaidaCartao1{.modelo = 5, .expedidor = 1};
 
-TEST_F(DecisaoAcessoTest, ExitControllers) {
+TEST_P(DecisaoAcessoTest, ExitControllers) {
   const auto tolerancia = static_cast<double>(seed_.toleranciaSaida);
   Rodar({
       {"released ticket: exit", kSaida, E(Ticket(NovoTicket()), ComAberto(30)), 3, Liberacao(), Saida()},
@@ -274,7 +286,7 @@ TEST_F(DecisaoAcessoTest, ExitControllers) {
 
 const Equipamento kMisto{.modelo = 3};
 
-TEST_F(DecisaoAcessoTest, EntryAndExitController) {
+TEST_P(DecisaoAcessoTest, EntryAndExitController) {
   Rodar({
       {"ticket with an open movement: its exit", kMisto, E(Ticket(NovoTicket()), ComAberto(0, true)), 3, Liberacao(),
        Saida()},
@@ -292,7 +304,7 @@ TEST_F(DecisaoAcessoTest, EntryAndExitController) {
 const Equipamento kLiberacao{.modelo = 7, .tempoValidade = 10};
 const Equipamento kLiberacaoCartao{.modelo = 7, .expedidor = 1, .tempoValidade = 10};
 
-TEST_F(DecisaoAcessoTest, ReleaseOnlyController) {
+TEST_P(DecisaoAcessoTest, ReleaseOnlyController) {
   Rodar({
       {"ticket with an open movement: released for the validity time", kLiberacao,
        E(Ticket(NovoTicket()), ComAberto(0, true)), 3, Liberacao(), LiberadoDezMinutos},
@@ -308,6 +320,8 @@ TEST_F(DecisaoAcessoTest, ReleaseOnlyController) {
        E(Cartao, ComAberto(0, true)), 9, Liberacao(), LiberadoDezMinutos},
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DecisaoAcessoTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace
 }  // namespace decisao

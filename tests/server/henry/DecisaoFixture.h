@@ -1,7 +1,8 @@
 #pragma once
 
-// End-to-end fixture of the Henry access decision: a seeded Firebird database, the controller
-// simulator on a loopback port and the real Henry worker between them, as the supervisor sets it up.
+// End-to-end fixture of the Henry access decision: a seeded database of each kind (the table in
+// tests/support/DatabaseKinds.h), the controller simulator on a loopback port and the real Henry
+// worker between them, as the supervisor sets it up.
 // Each case starts a worker with its own settings, prepares rows, sends one request and checks the
 // answer the simulator got and the rows the decision left.
 
@@ -26,6 +27,7 @@
 #include "server/equipment/henry/ZVREquipServiceHenry8x.h"
 #include "tests/domain/AccessFixture.h"
 #include "tests/server/support/Wait.h"
+#include "tests/support/DatabaseKinds.h"
 #include "tools/sim/henry/HenrySimulator.h"
 
 namespace decisao {
@@ -101,6 +103,9 @@ struct Equipamento {
   int leitoraCredenciado = 4;
   int tempoValidade = 10;
   bool debug = false;
+  /// NU_PORTASERVICE, when above 0, and TX_IPS_PORTASERVICE: the command port and who may use it.
+  int portaComando = 0;
+  const char* ipsComando = "127.0.0.1";
 };
 
 /// What the controller showed for one request.
@@ -114,15 +119,17 @@ inline Resposta Liberacao(int codigo = 1) { return {Kind::Release, codigo, {}}; 
 inline Resposta Mensagem(const QString& texto) { return {Kind::Message, 0, texto}; }
 inline Resposta Nenhuma() { return {}; }
 
-class DecisaoTest : public testing::Test {
+class DecisaoTest : public testing::TestWithParam<TestDatabase::Kind> {
  protected:
-  static void SetUpTestSuite() {
-    db_ = std::make_unique<AccessDatabase>("henry_decisao");
-    seed_ = db_->SeedStandard();
-  }
   static void TearDownTestSuite() { db_.reset(); }
 
   void SetUp() override {
+    // One seeded database per kind, made by the kind's first test.
+    if (!db_ || db_->db.kind() != GetParam()) {
+      db_.reset();
+      db_ = std::make_unique<AccessDatabase>("henry_decisao", GetParam());
+      seed_ = db_->SeedStandard();
+    }
     escalaAnterior_ = TClock::Scale();
     TClock::SetScale(kEscala);
     Limpar();
@@ -156,6 +163,11 @@ class DecisaoTest : public testing::Test {
     Param(id, "NU_LEITORACREDENCIADO", e.leitoraCredenciado);
     Param(id, "NU_TEMPOVALIDADE", e.tempoValidade);
     Param(id, "NU_PORTA", porta);
+    if (e.portaComando > 0) {
+      Param(id, "NU_PORTASERVICE", e.portaComando);
+      db_->Insert("ACS_EQUIP_PARAMS", "GEN_ACS_EQUIP_PARAMS_ID",
+                  {{"ACS_EQUIP_ID", id}, {"MM_PARAM", "TX_IPS_PORTASERVICE"}, {"PR_CHAR_100", e.ipsComando}});
+    }
     db_->Insert("ACS_EQUIP_PARAMS", "GEN_ACS_EQUIP_PARAMS_ID",
                 {{"ACS_EQUIP_ID", id}, {"MM_PARAM", "NU_IPEQUIPAMENTO"}, {"PR_CHAR_100", "127.0.0.1"}});
     worker_ = TBRX_Thread::New<HenryObservado>(true);
