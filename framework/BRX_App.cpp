@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,9 +31,11 @@ void LogRowLost(const QString& rowID, const QString& reason, const QString& msg)
   std::fflush(stderr);
 }
 
-void StoreLogRow(TVekDBConnection& conn, const QString& rowID, const QDateTime& when, const QString& msg) {
+/// Writes the row in `tr`, which its statement commits.
+void StoreLogRow(TVekDBConnection& conn, TSQLTransaction* tr, const QString& rowID, const QDateTime& when,
+                 const QString& msg) {
   try {
-    auto query = conn.NewQuery(VekDBDialect::LogInsertStatement(conn.DBType()), nullptr);
+    auto query = conn.NewQuery(VekDBDialect::LogInsertStatement(conn.DBType()), tr);
     query->ParamByName("ID").SetAsString(rowID);
     if (TParam* dhLog = query->FindParam("DH_LOG")) dhLog->SetAsDateTime(TDateTime::FromQDateTime(when));
     query->ParamByName("TX_LOG").SetAsString(msg);
@@ -101,10 +104,13 @@ void TBRX_App::GravarLog(QString& logID, const QString& msg, TVekDBConnection* c
       LogRowLost(rowID, "no database connection", msg);
     } else {
       try {
-        rowID = conn->GetSequence("GEN_SYS_LOG_ID");
+        // The row's ID and the row share one transaction: a generator stands outside transactions (the
+        // ID is taken whatever becomes of the row), so a log row costs one transaction, not two.
+        std::shared_ptr<TSQLTransaction> tr = conn->NewTransaction();
+        rowID = conn->GetSequence("GEN_SYS_LOG_ID", tr.get());
         // On SQLite a thread that is writing in a transaction would wait for itself: the row is then
         // written once that transaction has ended, committed or rolled back (it is kept either way).
-        conn->AfterOwnWrite([conn, rowID, when, msg] { StoreLogRow(*conn, rowID, when, msg); },
+        conn->AfterOwnWrite([conn, tr, rowID, when, msg] { StoreLogRow(*conn, tr.get(), rowID, when, msg); },
                             LostNote(rowID, "the thread ended inside its transaction", msg));
       } catch (const std::exception& e) {
         LogRowLost(rowID, ExceptionMessage(e), msg);
