@@ -18,7 +18,7 @@ namespace {
 
 /// How long an open waits for a database that did not answer a call lately: a server that is back
 /// attaches well within it.
-constexpr std::chrono::milliseconds kProbe{500};
+constexpr std::chrono::milliseconds kProbe{300};
 
 /// What the process knows of one database.
 struct Target {

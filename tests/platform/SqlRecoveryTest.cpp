@@ -197,7 +197,7 @@ TEST_F(SqlRecoveryTest, AStalledDatabaseFailsEveryCallWithinTheLimit) {
   // A new session gets a brief chance only, the database having just failed to answer; while its
   // attach still waits, no other is started.
   ms = Duracao([&] { EXPECT_THROW(Linhas(conn), EDatabaseConnectionLost); });
-  EXPECT_LT(ms, 500 + kAtOnceMs);
+  EXPECT_LT(ms, 300 + kAtOnceMs);
   EXPECT_EQ(TSQLConnection::HangingOpens(), 1);
   const int conexoes = proxy_.Accepted();
   ms = Duracao([&] { EXPECT_THROW(Linhas(conn), EDatabaseConnectionLost); });
