@@ -11,6 +11,7 @@
 #include "server/equipment/almitec/AlmitecDecisoesBanco.h"
 #include "server/equipment/almitec/ZVREquipServiceAlmitecTotemSaidasec_dsdt_v1.h"
 #include "tests/server/almitec/AlmitecBancoFixture.h"
+#include "tests/server/support/DatabaseFaults.h"
 #include "tools/sim/proxy/FaultProxy.h"
 
 namespace almitec_banco {
@@ -113,24 +114,15 @@ class AlmitecBancoInstavel : public AlmitecBancoFixture {
 };
 
 TEST_F(AlmitecBancoInstavel, AResetIsNoticedByNobodyAndAnOutageShowsTheErrorUntilTheDatabaseIsBack) {
-  struct Caso {
-    const char* nome;
-    std::function<void(FaultProxy&)> falha;
-    bool foraDoAr;  // the database stays away until the case brings it back
-  };
-  const Caso casos[] = {
-      {"reset of the link", [](FaultProxy& p) { p.Reset(); }, false},
-      {"database away", [](FaultProxy& p) { p.SetMode(ProxyMode::Cut); }, true},
-  };
   int n = 0;
-  for (const Caso& c : casos) {
+  for (const DatabaseFault& c : DatabaseBlinks()) {
     SCOPED_TRACE(c.nome);
     const QString primeiro = QString::number(240307090500 + 10 * ++n);
     const QString segundo = QString::number(240307090501 + 10 * n);
     Pago(primeiro);
     const QString movto = Pago(segundo);
     ASSERT_TRUE(Ler(primeiro).Liberada());
-    c.falha(proxy_);
+    c.aplicar(proxy_);
     if (c.foraDoAr) {
       // A paid ticket while the database is away: the totem's error, the car still inside.
       for (int i = 0; i < 2; ++i) {

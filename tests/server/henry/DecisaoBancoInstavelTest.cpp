@@ -7,6 +7,7 @@
 
 #include "platform/sql/SqlConnectionWatchdog.h"
 #include "tests/server/henry/DecisaoFixture.h"
+#include "tests/server/support/DatabaseFaults.h"
 #include "tools/sim/proxy/FaultProxy.h"
 
 namespace decisao {
@@ -107,11 +108,11 @@ class DecisaoBancoInstavelTest : public DecisaoTest {
     return {r, tempoResposta_};
   }
 
-  /// Reads until one is released; the time from now to that release.
-  qint64 TempoAteLiberar() {
+  /// Reads until one is released, `leituras` at the most; the time from now to that release.
+  qint64 TempoAteLiberar(int leituras = 20) {
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < leituras; ++i) {
       const qint64 inicio = t.elapsed();
       const auto r = Ler();
       if (r.kind == Kind::Release) return inicio + tempoResposta_;
@@ -137,44 +138,31 @@ class DecisaoBancoInstavelTest : public DecisaoTest {
   qint64 tempoResposta_ = 0;  // of the last read
 };
 
-TEST_F(DecisaoBancoInstavelTest, AResetOfTheDatabaseLinksIsNoticedByNobody) {
-  for (Via via : {Via::Propria, Via::Principal, Via::Ambas}) {
-    SCOPED_TRACE(Nome(via));
-    Limpar();
-    liberacoes_ = 0;
-    Ligar(via);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(Ler().kind, Kind::Release);
-    const int sessoes = proxy_.Accepted();
-    proxy_.Reset();
-    // The database answers all along: the very next read is released, on fresh sessions.
-    const auto [resposta, ms] = LerCronometrado();
-    EXPECT_EQ(resposta.kind, Kind::Release) << resposta.text.toStdString() << "\n" << Logs().join("\n").toStdString();
-    EXPECT_LT(ms, kRecuperacaoMs);
-    EXPECT_GT(proxy_.Accepted(), sessoes);
-    EXPECT_EQ(Ler().kind, Kind::Release);
-    ConferirLinhas();
-  }
-}
-
-TEST_F(DecisaoBancoInstavelTest, AfterAnOutageTheFirstReleaseComesWithinTwoSeconds) {
-  for (Via via : {Via::Propria, Via::Principal, Via::Ambas}) {
-    SCOPED_TRACE(Nome(via));
-    Limpar();
-    liberacoes_ = 0;
-    Ligar(via);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(Ler().kind, Kind::Release);
-    proxy_.SetMode(ProxyMode::Cut);
-    // While the database is away every read is refused, none released or denied; once a request
-    // has found it away, the controller is told so.
-    const auto primeira = Ler();
-    EXPECT_TRUE(Recusada(primeira)) << primeira.text.toStdString();
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(Ler().message, "DB DESCONECTADO");
-    proxy_.SetMode(ProxyMode::Pass);
-    EXPECT_LT(TempoAteLiberar(), kRecuperacaoMs);
-    EXPECT_EQ(Ler().kind, Kind::Release);
-    ConferirLinhas();
+TEST_F(DecisaoBancoInstavelTest, AfterAResetOrAnOutageTheFirstReleaseComesWithinTwoSeconds) {
+  for (const DatabaseFault& falha : DatabaseBlinks()) {
+    for (Via via : {Via::Propria, Via::Principal, Via::Ambas}) {
+      SCOPED_TRACE(std::string(falha.nome) + " on the " + Nome(via));
+      Limpar();
+      liberacoes_ = 0;
+      Ligar(via);
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_EQ(Ler().kind, Kind::Release);
+      const int sessoes = proxy_.Accepted();
+      falha.aplicar(proxy_);
+      if (falha.foraDoAr) {
+        // While the database is away every read is refused, none released or denied; once a
+        // request has found it away, the controller is told so.
+        const auto primeira = Ler();
+        EXPECT_TRUE(Recusada(primeira)) << primeira.text.toStdString();
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(Ler().message, "DB DESCONECTADO");
+        proxy_.SetMode(ProxyMode::Pass);
+      }
+      // After a reset the database answers all along: the very next read is released.
+      EXPECT_LT(TempoAteLiberar(falha.foraDoAr ? 20 : 1), kRecuperacaoMs);
+      EXPECT_GT(proxy_.Accepted(), sessoes) << "on fresh sessions";
+      EXPECT_EQ(Ler().kind, Kind::Release);
+      ConferirLinhas();
+    }
   }
 }
 

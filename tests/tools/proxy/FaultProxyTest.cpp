@@ -94,56 +94,56 @@ class Client {
   bool connected_ = false;
 };
 
-TEST(FaultProxyTest, PassForwardsBothWays) {
-  EchoServer echo;
-  FaultProxy proxy;
-  const quint16 port = proxy.Start("127.0.0.1", echo.Port());
-  Client a(port), b(port);
+/// The proxy started in front of an echo server.
+class FaultProxyTest : public testing::Test {
+ protected:
+  void SetUp() override { port_ = proxy_.Start("127.0.0.1", echo_.Port()); }
+  EchoServer echo_;
+  FaultProxy proxy_;
+  quint16 port_ = 0;
+};
+
+TEST_F(FaultProxyTest, PassForwardsBothWays) {
+  Client a(port_), b(port_);
   EXPECT_EQ(a.RoundTrip("ping"), "ping");
   EXPECT_EQ(b.RoundTrip("pong"), "pong");
-  EXPECT_EQ(proxy.Accepted(), 2);
-  EXPECT_EQ(proxy.Open(), 2);
+  EXPECT_EQ(proxy_.Accepted(), 2);
+  EXPECT_EQ(proxy_.Open(), 2);
 }
 
-TEST(FaultProxyTest, ResetAndCutEndTheOpenConnections) {
-  EchoServer echo;
-  FaultProxy proxy;
-  const quint16 port = proxy.Start("127.0.0.1", echo.Port());
+TEST_F(FaultProxyTest, ResetAndCutEndTheOpenConnections) {
   {
-    Client a(port);
+    Client a(port_);
     ASSERT_EQ(a.RoundTrip("1"), "1");
-    proxy.Reset();
+    proxy_.Reset();
     EXPECT_EQ(a.RoundTrip("2"), "closed");
-    Client b(port);
+    Client b(port_);
     EXPECT_EQ(b.RoundTrip("3"), "3") << "a reset leaves the proxy forwarding";
   }
-  Client c(port);
+  Client c(port_);
   ASSERT_EQ(c.RoundTrip("4"), "4");
-  proxy.SetMode(Mode::Cut);
+  proxy_.SetMode(Mode::Cut);
   EXPECT_EQ(c.RoundTrip("5"), "closed");
-  Client d(port);
+  Client d(port_);
   EXPECT_EQ(d.RoundTrip("6"), "closed") << "while cut, new connections are reset at once";
-  proxy.SetMode(Mode::Pass);
-  Client e(port);
+  proxy_.SetMode(Mode::Pass);
+  Client e(port_);
   EXPECT_EQ(e.RoundTrip("7"), "7");
 }
 
-TEST(FaultProxyTest, ABlackHoleSwallowsEverythingAndLeavingItResetsWhatItHeld) {
-  EchoServer echo;
-  FaultProxy proxy;
-  const quint16 port = proxy.Start("127.0.0.1", echo.Port());
-  Client a(port);
+TEST_F(FaultProxyTest, ABlackHoleSwallowsEverythingAndLeavingItResetsWhatItHeld) {
+  Client a(port_);
   ASSERT_EQ(a.RoundTrip("1"), "1");
-  proxy.SetMode(Mode::BlackHole);
+  proxy_.SetMode(Mode::BlackHole);
   EXPECT_EQ(a.RoundTrip("2"), "") << "taken, never answered";
-  Client b(port);
+  Client b(port_);
   EXPECT_TRUE(b.Connected()) << "new connections are accepted";
   EXPECT_EQ(b.RoundTrip("3"), "");
-  EXPECT_EQ(proxy.Open(), 2);
-  proxy.SetMode(Mode::Pass);
+  EXPECT_EQ(proxy_.Open(), 2);
+  proxy_.SetMode(Mode::Pass);
   EXPECT_EQ(a.RoundTrip("4"), "closed");
   EXPECT_EQ(b.RoundTrip("5"), "closed");
-  Client c(port);
+  Client c(port_);
   EXPECT_EQ(c.RoundTrip("6"), "6");
 }
 
