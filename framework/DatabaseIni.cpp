@@ -57,7 +57,8 @@ TDatabaseIni TDatabaseIni::Ler(TBRX_App& app, TDatabaseIniProgram program) {
   }
   // The time limit of every database call, for any kind. Read as it is, never written back: a file
   // without it keeps only the keys above, and the connector takes 10 seconds.
-  const QString limite = TIniFile(app.GetConfPath() + "/database.ini").ReadString(kSection, kChaveTempoLimite).trimmed();
+  const TIniFile arquivo(app.GetConfPath() + "/database.ini");
+  const QString limite = arquivo.ReadString(kSection, kChaveTempoLimite).trimmed();
   if (!limite.isEmpty()) lines << QStringLiteral("Timeout=") + limite;
   return out;
 }

@@ -127,7 +127,9 @@ void AddSession(const QString& name, const TSQLConnectionSettings& s) {
     db.setConnectOptions("MYSQL_OPT_CONNECT_TIMEOUT=" + seconds + ";MYSQL_OPT_READ_TIMEOUT=" + seconds +
                          ";MYSQL_OPT_WRITE_TIMEOUT=" + seconds);
   }
-  if (s.Driver == "QODBC") db.setConnectOptions("SQL_ATTR_LOGIN_TIMEOUT=" + seconds + ";SQL_ATTR_CONNECTION_TIMEOUT=" + seconds);
+  if (s.Driver == "QODBC") {
+    db.setConnectOptions("SQL_ATTR_LOGIN_TIMEOUT=" + seconds + ";SQL_ATTR_CONNECTION_TIMEOUT=" + seconds);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/sql/SqlConnectionOpen.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -7,9 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <QSqlDatabase>
-#include <QSqlError>
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlConnectionWatchdog.h"

@@ -58,8 +58,10 @@ struct Watchdog {
         }
       }
       wakesAt = next;
-      if (next) changed.wait_until(lock, *next);
-      else changed.wait(lock);
+      if (next)
+        changed.wait_until(lock, *next);
+      else
+        changed.wait(lock);
     }
   }
 };

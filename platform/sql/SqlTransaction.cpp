@@ -96,7 +96,9 @@ void TSQLTransaction::Finish(bool commit, bool retain) {
   QSqlDatabase db = session_->Database();
   // Fetch what open queries still need before their statements end with the transaction.
   for (TSQLQuery* q : queries_) q->DetachStatement();
-  if (!Run([&] { return commit ? db.commit() : db.rollback(); })) Fail(db.lastError(), commit ? "Commit failed" : "Rollback failed");
+  if (!Run([&] { return commit ? db.commit() : db.rollback(); })) {
+    Fail(db.lastError(), commit ? "Commit failed" : "Rollback failed");
+  }
   if (!Run([&db] { return db.transaction(); })) Fail(db.lastError(), "Could not start a transaction");
 }
 
@@ -111,26 +113,22 @@ void TSQLTransaction::End(bool commit) {
     if (commit) throw EDatabaseConnectionLost("Commit failed: the connection to the database was lost");
     return;
   }
-  bool ended = false;
+  TSqlFailure failure;
   bool rolledBack = false;
-  QSqlError error;
   {
     QSqlDatabase db = session->Database();
-    ended = session->Run([&] { return commit ? db.commit() : db.rollback(); });
-    if (!ended) {
-      error = db.lastError();
-      // A transaction whose commit failed may still be open on the server, holding its locks (the
-      // driver may have dropped its handle): it is rolled back where possible.
-      rolledBack = commit && session->Run([&db] { return db.rollback(); });
+    if (session->Run([&] { return commit ? db.commit() : db.rollback(); })) {
+      db = QSqlDatabase();
+      connection_->Release(session);
+      return;
     }
+    failure = connection_->Failure(session, db.lastError(), commit ? "Commit failed" : "Rollback failed");
+    // A transaction whose commit failed may still be open on the server, holding its locks (the
+    // driver may have dropped its handle): it is rolled back where the session still works.
+    rolledBack = commit && !failure.lost && session->Run([&db] { return db.rollback(); });
   }
-  if (ended) {
-    connection_->Release(session);
-    return;
-  }
-  const TSqlFailure failure = connection_->Failure(session, error, commit ? "Commit failed" : "Rollback failed");
   // Otherwise the session is closed, which ends the transaction on the server.
-  if (rolledBack && !failure.lost) connection_->Release(session);
+  if (rolledBack) connection_->Release(session);
   else connection_->Discard(session);
   if (failure.lost && !commit) return;  // lost with its session: rolled back by the server
   failure.Raise();

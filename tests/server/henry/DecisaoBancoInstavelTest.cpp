@@ -26,9 +26,12 @@ constexpr int kRecuperacaoMs = 2000;
 enum class Via { Propria, Principal, Ambas };
 const char* Nome(Via via) {
   switch (via) {
-    case Via::Propria: return "worker's own connection";
-    case Via::Principal: return "shared main connection";
-    case Via::Ambas: return "both connections";
+    case Via::Propria:
+      return "worker's own connection";
+    case Via::Principal:
+      return "shared main connection";
+    case Via::Ambas:
+      return "both connections";
   }
   return "";
 }

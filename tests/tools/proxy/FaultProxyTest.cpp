@@ -1,9 +1,8 @@
 // The fault proxy between a client and an echo server on loopback: what each mode does to the
 // connections it carries and to new ones.
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
