@@ -21,13 +21,14 @@ namespace {
 std::atomic<uint64_t> gNextSerial{1};
 std::atomic<uint64_t> gNextSessionName{1};
 
-/// Closes a session. `hard`: its link is cut first, so a session whose link is dead or stalled is
-/// closed without waiting on the server; otherwise the close is an ordinary one, within the limit.
-void CloseSession(TPhysicalConnection& session, bool hard) {
+/// Closes a session. One that failed, or whose database was lost since it was opened, has its link
+/// cut first, so closing it never waits on a server that may not answer; any other close is an
+/// ordinary one, within the limit.
+void CloseSession(TPhysicalConnection& session) {
   {
     QSqlDatabase db = session.Database();
     if (db.isValid()) {
-      if (hard) session.Cut();
+      if (session.broken || session.Untrusted()) session.Cut();
       session.Run([&] {
         // Its prepared statements go first: none may outlive the session they were prepared on.
         session.statements.Clear();
@@ -53,7 +54,7 @@ struct ThreadSessions {
       if ((only == nullptr && !(*s)->busy) || s->get() == only) {
         std::unique_ptr<TPhysicalConnection> session = std::move(*s);
         s = list.erase(s);
-        CloseSession(*session, session->broken);
+        CloseSession(*session);
       } else {
         ++s;
       }
@@ -62,7 +63,7 @@ struct ThreadSessions {
 
   ~ThreadSessions() {
     for (auto& [serial, list] : bySerial)
-      for (auto& s : list) CloseSession(*s, s->broken);
+      for (auto& s : list) CloseSession(*s);
   }
 };
 
@@ -121,6 +122,9 @@ void AddSession(const QString& name, const TSQLConnectionSettings& s) {
     const QString port = ParamValue(s.Params, "port");
     if (!port.isEmpty()) db.setPort(port.toInt());
   }
+  // Drivers the watchdog cannot cut wait no longer than the limit on their own.
+  const QString seconds = QString::number(Seconds(s.TimeLimit));
+  if (s.Driver == "QIBASE" && !s.CharSet.isEmpty()) db.setConnectOptions("ISC_DPB_LC_CTYPE=" + s.CharSet);
   if (s.Driver == SqliteSession::kDriver) {
     try {
       SqliteSession::BeforeOpen(db, s.DatabaseName);
@@ -130,16 +134,14 @@ void AddSession(const QString& name, const TSQLConnectionSettings& s) {
       throw;
     }
   }
-  // Drivers the watchdog cannot cut wait no longer than the limit on their own.
-  const QString seconds = QString::number(Seconds(s.TimeLimit));
-  if (s.Driver == "QIBASE" && !s.CharSet.isEmpty()) db.setConnectOptions("ISC_DPB_LC_CTYPE=" + s.CharSet);
-  if (s.Driver == "QSQLITE") db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=" + QString::number(s.TimeLimit.count()));
   if (s.Driver == "QPSQL") db.setConnectOptions("connect_timeout=" + seconds);
   if (s.Driver == "QMYSQL") {
     db.setConnectOptions("MYSQL_OPT_CONNECT_TIMEOUT=" + seconds + ";MYSQL_OPT_READ_TIMEOUT=" + seconds +
                          ";MYSQL_OPT_WRITE_TIMEOUT=" + seconds);
   }
-  if (s.Driver == "QODBC") db.setConnectOptions("SQL_ATTR_LOGIN_TIMEOUT=" + seconds + ";SQL_ATTR_CONNECTION_TIMEOUT=" + seconds);
+  if (s.Driver == "QODBC") {
+    db.setConnectOptions("SQL_ATTR_LOGIN_TIMEOUT=" + seconds + ";SQL_ATTR_CONNECTION_TIMEOUT=" + seconds);
+  }
 }
 
 }  // namespace
@@ -223,11 +225,6 @@ int TSQLConnection::HangingOpens() { return HangingSessionOpens(); }
 
 TPhysicalConnection* TSQLConnection::Acquire() {
   const uint64_t generation = generation_.load();
-  std::shared_ptr<std::atomic<uint64_t>> losses;
-  {
-    std::lock_guard lock(settingsMutex_);
-    losses = losses_;
-  }
   auto& list = tSessions.bySerial[serial_];
   for (auto it = list.begin(); it != list.end();) {
     TPhysicalConnection* s = it->get();
@@ -235,12 +232,12 @@ TPhysicalConnection* TSQLConnection::Acquire() {
       ++it;
       continue;
     }
-    // Opened before its database was last lost: it may be dead or stalled, so it is closed unused.
-    const bool untrusted = s->LossEpoch() != losses->load();
-    if (untrusted || s->Generation() != generation) {
+    // Opened before its database was last lost (it may be dead or stalled), or with older settings:
+    // closed unused.
+    if (s->Untrusted() || s->Generation() != generation) {
       std::unique_ptr<TPhysicalConnection> session = std::move(*it);
       it = list.erase(it);
-      CloseSession(*session, untrusted);
+      CloseSession(*session);
       continue;
     }
     s->busy = true;
@@ -297,23 +294,14 @@ std::unique_ptr<TPhysicalConnection> TSQLConnection::OpenSession(uint64_t genera
     std::lock_guard lock(settingsMutex_);
     losses = losses_;
   }
-  const uint64_t lossEpoch = losses->load();
   const QString name = QStringLiteral("zelvor_%1_%2").arg(serial_).arg(gNextSessionName++);
   AddSession(name, s);
   OpenSessionWithin(name, TargetOf(s), s.TimeLimit);
   QSqlDatabase db = QSqlDatabase::database(name, false);
-  auto session = std::make_unique<TPhysicalConnection>(name, generation, lossEpoch, s.TimeLimit, SessionCutter(db));
+  auto session = std::make_unique<TPhysicalConnection>(name, generation, losses, s.TimeLimit, SessionCutter(db));
   session->statementsOutliveTransactions = s.Driver != "QIBASE";
-  if (s.Driver == SqliteSession::kDriver) {
-    try {
-      SqliteSession::AfterOpen(db);
-    } catch (...) {
-      db.close();
-      db = QSqlDatabase();
-      QSqlDatabase::removeDatabase(name);
-      throw;
-    }
-  }
+  // Readers must not block a writer of another session of the same process.
+  if (s.Driver == SqliteSession::kDriver) SqliteSession::AfterOpen(db);
   return session;
 }
 

@@ -37,14 +37,20 @@ struct TSQLConnectionSettings {
 /// One physical database session, owned by the thread that opened it.
 class TPhysicalConnection {
  public:
-  TPhysicalConnection(QString name, uint64_t generation, uint64_t lossEpoch, std::chrono::milliseconds limit,
-                      TSqlWatchdog::Cutter cut)
-      : name_(std::move(name)), generation_(generation), lossEpoch_(lossEpoch), limit_(limit), cut_(std::move(cut)) {}
+  /// `losses`: how many times a session to the database was lost, shared by all its sessions.
+  TPhysicalConnection(QString name, uint64_t generation, std::shared_ptr<const std::atomic<uint64_t>> losses,
+                      std::chrono::milliseconds limit, TSqlWatchdog::Cutter cut)
+      : name_(std::move(name)),
+        generation_(generation),
+        losses_(std::move(losses)),
+        lossEpoch_(losses_->load()),
+        limit_(limit),
+        cut_(std::move(cut)) {}
   QSqlDatabase Database() const { return QSqlDatabase::database(name_, false); }
   const QString& Name() const { return name_; }
   uint64_t Generation() const { return generation_; }
-  /// How many times its database had been lost when the session was opened.
-  uint64_t LossEpoch() const { return lossEpoch_; }
+  /// Its database was lost since it was opened: it may be dead or stalled too.
+  bool Untrusted() const { return losses_->load() != lossEpoch_; }
   std::chrono::milliseconds Limit() const { return limit_; }
 
   /// Runs one blocking call of the driver on this session within the time limit. False when the call
@@ -69,6 +75,7 @@ class TPhysicalConnection {
  private:
   QString name_;
   uint64_t generation_;
+  std::shared_ptr<const std::atomic<uint64_t>> losses_;
   uint64_t lossEpoch_;
   std::chrono::milliseconds limit_;
   TSqlWatchdog::Cutter cut_;

@@ -2,17 +2,16 @@
 
 #include <dlfcn.h>
 
-#include <cstdint>
-
 #include <QSqlDriver>
 #include <QVariant>
+#include <cstdint>
 
 namespace {
 
 // The Firebird client library's own types and constants for its cancel call. The library is the one
 // the Qt driver has loaded already; it is looked up at run time, so nothing links against it.
-using IscStatus = intptr_t;      // ISC_STATUS
-using IscDbHandle = uint32_t;    // isc_db_handle (FB_API_HANDLE on 64-bit systems)
+using IscStatus = intptr_t;    // ISC_STATUS
+using IscDbHandle = uint32_t;  // isc_db_handle (FB_API_HANDLE on 64-bit systems)
 constexpr unsigned short kFbCancelAbort = 4;
 constexpr int kStatusLength = 20;
 using FbCancelOperation = IscStatus (*)(IscStatus* status, IscDbHandle* handle, unsigned short kind);

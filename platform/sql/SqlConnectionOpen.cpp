@@ -1,5 +1,7 @@
 #include "platform/sql/SqlConnectionOpen.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -8,9 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include <QSqlDatabase>
-#include <QSqlError>
-
 #include "platform/Exception.h"
 #include "platform/sql/SqlConnectionWatchdog.h"
 
@@ -18,7 +17,7 @@ namespace {
 
 /// How long an open waits for a database that did not answer a call lately: a server that is back
 /// attaches well within it.
-constexpr std::chrono::milliseconds kProbe{500};
+constexpr std::chrono::milliseconds kProbe{300};
 
 /// What the process knows of one database.
 struct Target {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <chrono>
-
 #include <QString>
+#include <chrono>
 
 /// Opens the session `name` (added, configured, not open yet) within `limit`.
 ///

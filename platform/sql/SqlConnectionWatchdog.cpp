@@ -25,6 +25,8 @@ struct Watchdog {
   std::condition_variable changed;
   std::vector<std::shared_ptr<TSqlWatchdog::Call::Entry>> calls;
   std::optional<Clock::time_point> stopDeadline;
+  /// When the thread wakes next by itself; none while it waits for a call to watch.
+  std::optional<Clock::time_point> wakesAt;
 
   static Watchdog& Instance() {
     static Watchdog* watchdog = [] {
@@ -55,8 +57,11 @@ struct Watchdog {
           next = due;
         }
       }
-      if (next) changed.wait_until(lock, *next);
-      else changed.wait(lock);
+      wakesAt = next;
+      if (next)
+        changed.wait_until(lock, *next);
+      else
+        changed.wait(lock);
     }
   }
 };
@@ -69,7 +74,8 @@ TSqlWatchdog::Call::Call(std::chrono::milliseconds limit, Cutter cut) : entry_(s
   Watchdog& w = Watchdog::Instance();
   std::lock_guard lock(w.mutex);
   w.calls.push_back(entry_);
-  w.changed.notify_all();
+  // Most calls end long before their deadline: the thread is woken only when this one is due first.
+  if (!w.wakesAt || w.DeadlineOf(*entry_) < *w.wakesAt) w.changed.notify_all();
 }
 
 TSqlWatchdog::Call::~Call() {
@@ -88,6 +94,7 @@ void TSqlWatchdog::Stop(std::chrono::milliseconds grace) {
   Watchdog& w = Watchdog::Instance();
   std::lock_guard lock(w.mutex);
   w.stopDeadline = Clock::now() + grace;
+  w.wakesAt.reset();
   w.changed.notify_all();
 }
 

@@ -35,21 +35,21 @@ void TSQLTransaction::SetDatabase(TSQLConnection* connection) {
 void TSQLTransaction::StartTransaction() {
   if (Active()) throw EDatabaseError("Operation cannot be performed on an active transaction");
   if (connection_ == nullptr) throw EDatabaseError("Database not assigned to transaction");
-  sqlite_ = connection_->Settings().Driver == SqliteSession::kDriver;
   for (bool firstTry = true;; firstTry = false) {
     TPhysicalConnection* session = connection_->Acquire();
     const bool pooled = session->used;
     QSqlError error;
     {
       QSqlDatabase db = session->Database();
-      bool begun = false;
+      bool started = false;
       try {
-        begun = sql_counts::Timed(sql_counts::Kind::Start, [&] { return Begin(*session, db); });
-      } catch (...) {
+        started = sql_counts::Timed(sql_counts::Kind::Start, [&] { return Begin(session, db); });
+      } catch (...) {  // an SQLite writer that could not have its turn
+        db = QSqlDatabase();
         connection_->Release(session);
         throw;
       }
-      if (begun) {
+      if (started) {
         session->used = true;
         session_ = session;
         stamp_ = gNextStamp++;
@@ -95,12 +95,14 @@ void TSQLTransaction::Fail(const QSqlError& error, const QString& fallback) {
   connection_->Failure(session_, error, fallback).Raise();
 }
 
-bool TSQLTransaction::Begin(TPhysicalConnection& session, QSqlDatabase& db) {
-  if (!sqlite_) return session.Run([&db] { return db.transaction(); });
-  // SQLite: a writer takes the file's writer lock and begins immediate, a reader begins deferred. A
-  // file on this machine has no link to lose: its failures are raised as they are.
-  writer_ = SqliteSession::Begin(db, connection_->Settings().DatabaseName, !ReadOnlyUntilWrite);
-  return true;
+bool TSQLTransaction::Begin(TPhysicalConnection* session, QSqlDatabase& db) {
+  const TSQLConnectionSettings settings = connection_->Settings();
+  sqlite_ = settings.Driver == SqliteSession::kDriver;
+  if (sqlite_) {
+    writer_ = SqliteSession::Begin(db, settings.DatabaseName, !ReadOnlyUntilWrite);
+    return true;
+  }
+  return session->Run([&db] { return db.transaction(); });
 }
 
 void TSQLTransaction::BeginAgain(QSqlDatabase& db) {
@@ -155,10 +157,9 @@ void TSQLTransaction::Finish(bool commit, bool retain) {
   }
   QSqlDatabase db = session_->Database();
   DropStatementsTiedToTransaction();
-  using sql_counts::Kind;
   const auto endStart = std::chrono::steady_clock::now();
   const bool ended = Run([&] { return commit ? db.commit() : db.rollback(); });
-  sql_counts::Add(Kind::End, endStart, false);
+  sql_counts::Add(sql_counts::Kind::End, endStart, false);
   if (!ended) Fail(db.lastError(), commit ? "Commit failed" : "Rollback failed");
   BeginAgain(db);
 }
@@ -176,28 +177,25 @@ void TSQLTransaction::End(bool commit) {
     if (commit) throw EDatabaseConnectionLost("Commit failed: the connection to the database was lost");
     return;
   }
-  bool ended = false;
+  TSqlFailure failure;
   bool rolledBack = false;
-  QSqlError error;
   {
     QSqlDatabase db = session->Database();
     const auto endStart = std::chrono::steady_clock::now();
-    ended = session->Run([&] { return commit ? db.commit() : db.rollback(); });
+    const bool ended = session->Run([&] { return commit ? db.commit() : db.rollback(); });
     sql_counts::Add(sql_counts::Kind::End, endStart, false);
-    if (!ended) {
-      error = db.lastError();
-      // A transaction whose commit failed may still be open on the server, holding its locks (the
-      // driver may have dropped its handle): it is rolled back where possible.
-      rolledBack = commit && session->Run([&db] { return db.rollback(); });
+    if (ended) {
+      db = QSqlDatabase();
+      connection_->Release(session);
+      return;
     }
+    failure = connection_->Failure(session, db.lastError(), commit ? "Commit failed" : "Rollback failed");
+    // A transaction whose commit failed may still be open on the server, holding its locks (the
+    // driver may have dropped its handle): it is rolled back where the session still works.
+    rolledBack = commit && !failure.lost && session->Run([&db] { return db.rollback(); });
   }
-  if (ended) {
-    connection_->Release(session);
-    return;
-  }
-  const TSqlFailure failure = connection_->Failure(session, error, commit ? "Commit failed" : "Rollback failed");
   // Otherwise the session is closed, which ends the transaction on the server.
-  if (rolledBack && !failure.lost) connection_->Release(session);
+  if (rolledBack) connection_->Release(session);
   else connection_->Discard(session);
   if (failure.lost && !commit) return;  // lost with its session: rolled back by the server
   failure.Raise();

@@ -71,13 +71,12 @@ class TSQLTransaction {
   friend class TSQLQuery;
   void Attach(TSQLQuery* query);
   void Detach(TSQLQuery* query);
-  /// Begins a transaction on a session: false when the database refused (Fail then reports why).
-  bool Begin(TPhysicalConnection& session, QSqlDatabase& db);
-  /// Begins the next transaction on the session held (commit or rollback retaining).
+  /// Starts the transaction on `session`; false when the database refused (its error is on `db`).
+  bool Begin(TPhysicalConnection* session, QSqlDatabase& db);
   void BeginAgain(QSqlDatabase& db);
-  void End(bool commit);
   /// Before its transaction ends: the statements that cannot serve the session's next transaction go.
   void DropStatementsTiedToTransaction();
+  void End(bool commit);
   void Finish(bool commit, bool retain);
   void CloseQueriesAfterCommit();
 

@@ -107,7 +107,8 @@ TEST_F(SqlRecoveryTest, ASessionLostWhileIdleIsReplacedAtItsNextUse) {
   };
   const Caso casos[] = {
       {"reset of the link", [](FaultProxy& p) { p.Reset(); }},
-      {"server away and back", [](FaultProxy& p) {
+      {"server away and back",
+       [](FaultProxy& p) {
          p.SetMode(Mode::Cut);
          p.SetMode(Mode::Pass);
        }},
@@ -197,7 +198,7 @@ TEST_F(SqlRecoveryTest, AStalledDatabaseFailsEveryCallWithinTheLimit) {
   // A new session gets a brief chance only, the database having just failed to answer; while its
   // attach still waits, no other is started.
   ms = Duracao([&] { EXPECT_THROW(Linhas(conn), EDatabaseConnectionLost); });
-  EXPECT_LT(ms, 500 + kAtOnceMs);
+  EXPECT_LT(ms, 300 + kAtOnceMs);
   EXPECT_EQ(TSQLConnection::HangingOpens(), 1);
   const int conexoes = proxy_.Accepted();
   ms = Duracao([&] { EXPECT_THROW(Linhas(conn), EDatabaseConnectionLost); });
@@ -267,8 +268,9 @@ TEST_F(SqlRecoveryTest, AFetchThatFailsRaisesInsteadOfEndingTheRows) {
   TSQLTransaction tr(&conn);
   TSQLQuery q(&conn, &tr);
   // Rows 1 to 399 are fine; the 400th divides by zero while it is fetched.
-  q.SetSQL("with recursive n (i) as (select 1 from RDB$DATABASE union all select i + 1 from n where i < 500) "
-           "select 1 / (400 - i) as V from n");
+  q.SetSQL(
+      "with recursive n (i) as (select 1 from RDB$DATABASE union all select i + 1 from n where i < 500) "
+      "select 1 / (400 - i) as V from n");
   EXPECT_THROW(q.Open(), EDatabaseError);
   EXPECT_FALSE(q.Active());
   EXPECT_EQ(q.RecordCount(), 0);

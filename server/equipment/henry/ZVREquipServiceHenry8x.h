@@ -127,6 +127,8 @@ class TZVREquipServiceHenry8x : public TZVREquipService {
   bool IniciarTransacao(TSQLTransaction& tr);
   /// Connects FConn again; false when the database does not answer.
   bool ReconectarBanco();
+  /// Whether both connections the decision uses reach the database, FConn connected again if needed.
+  bool BancoDisponivel();
   /// Decides on one access request, records the passage in `tr` and answers the controller.
   void DecidirAcesso(const henry::THenryRequisicao& requisicao, TSQLTransaction& tr);
 

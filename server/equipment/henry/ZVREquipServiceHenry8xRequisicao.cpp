@@ -12,6 +12,8 @@
 
 #include "server/equipment/henry/ZVREquipServiceHenry8x.h"
 
+#include <algorithm>
+
 #include "domain/ZVRFuncoesAcesso.h"
 #include "domain/ZVRFuncoesCaixa.h"
 #include "framework/BRX_App.h"
@@ -37,6 +39,8 @@ constexpr int kCodigoLiberacaoLeitora10 = 6;
 constexpr qint32 kTipoEntradaCarro = 2;
 /// Access-balance credentials leave only with a balance of 0 or more.
 constexpr qint32 kFcaSaldo = 2;
+/// How often a gate told that the database is away checks whether it answers again.
+constexpr std::chrono::milliseconds kVerificacaoBanco{500};
 /// Every lookup of the decision raises what the database fails: the request then takes its failure
 /// path ("ERRO ONLINE ZELVORSRV", rolled back) instead of being denied as if nothing was found.
 constexpr TZVRFalhaConsulta kErro = TZVRFalhaConsulta::Erro;
@@ -52,6 +56,20 @@ bool RegistraEntrada(qint32 modelo) { return modelo == 1 || modelo == 4; }
 bool ConfereEntrada(qint32 modelo) { return modelo == 1 || modelo == 3 || modelo == 4; }
 bool ConfereSaida(qint32 modelo) { return modelo == 2 || modelo == 3 || modelo == 5; }
 
+/// Whether the main connection, which the decision's lookups use, can serve the request. Nothing is
+/// asked of a connection whose last use went well; one that failed at the connection level since
+/// is tried with a fresh session (within its time limit).
+bool PrincipalDisponivel() {
+  TVekDBConnection& principal = *App()->Conexao;
+  if (principal.Connected()) return true;
+  try {
+    principal.Connection()->Open();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 void TZVREquipServiceHenry8x::ProcessarRequisicao(const henry::THenryRequisicao& requisicao) {
@@ -66,7 +84,10 @@ void TZVREquipServiceHenry8x::ProcessarRequisicao(const henry::THenryRequisicao&
     if (!IniciarTransacao(*tr)) {
       // Every message gets this answer while the database is away, whatever its kind.
       EnviarMensagem(requisicao.Indice(), kBancoDesconectado, kNumeroMensagem);
-      Sleep(kPausaBancoDesconectado);
+      // The pause ends early once the database answers again: the next read is then served at once.
+      for (auto pausa = std::chrono::milliseconds(0); pausa < kPausaBancoDesconectado; pausa += kVerificacaoBanco) {
+        if (!Sleep(std::min(kVerificacaoBanco, kPausaBancoDesconectado - pausa)) || BancoDisponivel()) break;
+      }
     } else {
       if (requisicao.EhAcesso()) DecidirAcesso(requisicao, *tr);
       if (requisicao.EhPassagem()) GravarLog("Acesso liberado com sucesso.");
@@ -102,11 +123,16 @@ bool TZVREquipServiceHenry8x::ReconectarBanco() {
   }
 }
 
+bool TZVREquipServiceHenry8x::BancoDisponivel() {
+  // Both connections the decision uses must serve it, or the controller is told the database is
+  // away. A connection that is down is opened again first: a database that has come back serves this
+  // very request. A session lost since the last request is replaced by the data-access layer itself;
+  // a database that does not answer fails within its time limit.
+  return (FConn->Connected() || ReconectarBanco()) && PrincipalDisponivel();
+}
+
 bool TZVREquipServiceHenry8x::IniciarTransacao(TSQLTransaction& tr) {
-  // A connection that is down is opened again before the controller is told so: a database that
-  // has come back serves this very request. A session lost since the last request is replaced by the
-  // data-access layer itself; a database that does not answer fails within its time limit.
-  if (!FConn->Connected() && !ReconectarBanco()) return false;
+  if (!BancoDisponivel()) return false;
   try {
     tr.StartTransaction();
     return true;

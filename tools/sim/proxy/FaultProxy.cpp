@@ -9,13 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <vector>
-
-#include <QByteArray>
 
 #include "platform/Exception.h"
 

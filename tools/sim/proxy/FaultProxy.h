@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <QString>
 
 /// A TCP forwarder between the programs and a database server on loopback, which can do to the
 /// link what a bad network or a stalled server does: cut it, reset it, or swallow it. Tests put it

@@ -1,12 +1,11 @@
 // sim_proxy: a TCP forwarder to the database server that can cut, reset or swallow the link, for
 // trying by hand what the tests do to the programs' database connections. Commands come from
 // standard input, one a line.
+#include <QCoreApplication>
+#include <QStringList>
 #include <cstdio>
 #include <iostream>
 #include <string>
-
-#include <QCoreApplication>
-#include <QStringList>
 
 #include "platform/Exception.h"
 #include "tools/sim/proxy/FaultProxy.h"
@@ -29,9 +28,12 @@ void Usage() {
 
 const char* ModeName(FaultProxy::Mode mode) {
   switch (mode) {
-    case FaultProxy::Mode::Pass: return "pass";
-    case FaultProxy::Mode::Cut: return "cut";
-    case FaultProxy::Mode::BlackHole: return "blackhole";
+    case FaultProxy::Mode::Pass:
+      return "pass";
+    case FaultProxy::Mode::Cut:
+      return "cut";
+    case FaultProxy::Mode::BlackHole:
+      return "blackhole";
   }
   return "?";
 }
@@ -78,11 +80,16 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line)) {
     const QString command = QString::fromStdString(line).trimmed();
     if (command.isEmpty()) continue;
-    if (command == "pass") proxy.SetMode(FaultProxy::Mode::Pass);
-    else if (command == "cut") proxy.SetMode(FaultProxy::Mode::Cut);
-    else if (command == "blackhole") proxy.SetMode(FaultProxy::Mode::BlackHole);
-    else if (command == "reset") proxy.Reset();
-    else if (command == "quit") break;
+    if (command == "pass")
+      proxy.SetMode(FaultProxy::Mode::Pass);
+    else if (command == "cut")
+      proxy.SetMode(FaultProxy::Mode::Cut);
+    else if (command == "blackhole")
+      proxy.SetMode(FaultProxy::Mode::BlackHole);
+    else if (command == "reset")
+      proxy.Reset();
+    else if (command == "quit")
+      break;
     else if (command != "status") {
       Usage();
       continue;
