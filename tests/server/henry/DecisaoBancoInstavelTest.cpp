@@ -56,13 +56,14 @@ class DecisaoBancoInstavelTest : public DecisaoTest {
            "\n";
   }
 
-  /// An entry controller (model 1, tickets at reader 3) whose decision reaches the database as `via` says.
-  void Ligar(Via via) {
+  /// A controller (an entry controller unless told, tickets at reader 3) whose decision reaches the
+  /// database as `via` says.
+  void Ligar(Via via, int modelo = 1) {
     principal_ = std::make_unique<TVekDBConnection>(dbtFirebird);
     principal_->LoadConfig(Config(via != Via::Propria));
     principal_->Connect();
     App()->Conexao = principal_.get();
-    Iniciar({.modelo = 1});
+    Iniciar({.modelo = modelo});
     ASSERT_FALSE(HasFatalFailure());
     // The worker's clone took the main connection's lines; its own connection goes its own way.
     const QString propria = Config(via != Via::Principal);
@@ -143,7 +144,9 @@ class DecisaoBancoInstavelTest : public DecisaoTest {
 
 TEST_P(DecisaoBancoInstavelTest, AfterAResetOrAnOutageTheFirstReleaseComesWithinTwoSeconds) {
   for (const DatabaseFault& falha : DatabaseBlinks()) {
-    for (Via via : {Via::Propria, Via::Principal, Via::Ambas}) {
+    // The decision's lookups run in its transaction on the worker's own connection: a blink of the
+    // main connection alone does not reach it.
+    for (Via via : {Via::Propria, Via::Ambas}) {
       SCOPED_TRACE(std::string(falha.nome) + " on the " + Nome(via));
       Limpar();
       liberacoes_ = 0;
@@ -206,22 +209,16 @@ TEST_P(DecisaoBancoInstavelTest, AStalledDatabaseIsToldWithinTheLimitAndServesAg
 }
 
 TEST_P(DecisaoBancoInstavelTest, ALookupTheDatabaseFailsTakesTheFailurePathNeverADenial) {
-  // A release-only controller first asks whether the ticket has an open movement: with the main
-  // connection away, that is a failure, not "no movement" ("SEM ACESSO DE ENTRADA").
-  principal_ = std::make_unique<TVekDBConnection>(dbtFirebird);
-  principal_->LoadConfig(Config(true));
-  principal_->Connect();
-  App()->Conexao = principal_.get();
-  Iniciar({.modelo = 7});
+  // A release-only controller first asks whether the ticket has an open movement: with the database
+  // gone under that lookup, that is a failure, not "no movement" ("SEM ACESSO DE ENTRADA"). The
+  // lookup runs in the request's transaction on the worker's own connection, through the proxy,
+  // which lets the transaction start and cuts the link at the lookup.
+  Ligar(Via::Propria, 7);
   ASSERT_FALSE(HasFatalFailure());
-  worker_->NoTrabalhador([&](HenryObservado& w) {
-    w.Conexao().LoadConfig(Config(false));
-    w.Conexao().Connect();
-  });
   const QString ticket = "88" + NovoTicket().right(10);
   const TDateTime agora = db_->Now();
   const QString movto = db_->AddMovto({.numero = ticket, .entrada = agora.AddMinutes(-30)});
-  proxy_.SetMode(ProxyMode::Cut);
+  proxy_.CutAfter(1);
   ConferirResposta(Enviar(ticket, 3, 1), Mensagem("ERRO ONLINE ZELVORSRV"), "01");
   EXPECT_TRUE(db_->Movto(movto, "DH_LIBERADO").isEmpty());
   proxy_.SetMode(ProxyMode::Pass);

@@ -146,4 +146,19 @@ TEST_F(FaultProxyTest, ABlackHoleSwallowsEverythingAndLeavingItResetsWhatItHeld)
   EXPECT_EQ(c.RoundTrip("6"), "6");
 }
 
+TEST_F(FaultProxyTest, RoundTripsAreCountedAndACutCanWaitForOne) {
+  Client a(port_), b(port_);
+  ASSERT_EQ(a.RoundTrip("1"), "1");
+  ASSERT_EQ(b.RoundTrip("2"), "2");
+  ASSERT_EQ(a.RoundTrip("3"), "3");
+  EXPECT_EQ(proxy_.RoundTrips(), 3u);
+  proxy_.CutAfter(2);
+  EXPECT_EQ(b.RoundTrip("4"), "4");
+  EXPECT_EQ(a.RoundTrip("5"), "5");
+  EXPECT_EQ(a.RoundTrip("6"), "closed") << "the third round trip after the call is cut";
+  EXPECT_EQ(b.RoundTrip("7"), "closed");
+  Client c(port_);
+  EXPECT_EQ(c.RoundTrip("8"), "closed") << "then the proxy stays cut";
+}
+
 }  // namespace

@@ -136,6 +136,7 @@ quint16 FaultProxy::Start(const QString& targetHost, quint16 targetPort, quint16
   accepted_ = 0;
   open_ = 0;
   roundTrips_ = 0;
+  cutAt_ = 0;
   state_ = std::move(state);
   thread_ = std::thread([this] { Loop(); });
   return port_;
@@ -188,6 +189,10 @@ void FaultProxy::SetMode(Mode mode) {
   });
 }
 
+void FaultProxy::CutAfter(int roundTrips) {
+  OnThread([this, roundTrips](State&) { cutAt_ = roundTrips_.load() + static_cast<uint64_t>(roundTrips) + 1; });
+}
+
 void FaultProxy::Reset() {
   OnThread([](State& s) {
     for (auto& pair : s.pairs) pair->Reset();
@@ -224,7 +229,12 @@ void FaultProxy::Loop() {
         ok = ReadInto(fd, into);
         // A client that speaks after the server answered starts a round trip.
         if (into != nullptr && into->size() > before) {
-          if (clientSide && !pair.clientSpokeLast) ++roundTrips_;
+          if (clientSide && !pair.clientSpokeLast && ++roundTrips_ == cutAt_.load()) {
+            // The round trip the cut was armed for: the server never gets it.
+            mode_ = Mode::Cut;
+            for (auto& other : s.pairs) other->Reset();
+            continue;
+          }
           pair.clientSpokeLast = clientSide;
         }
       }

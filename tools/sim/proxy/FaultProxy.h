@@ -40,6 +40,9 @@ class FaultProxy {
   Mode GetMode() const { return mode_.load(); }
   /// Resets every open connection (both ends see a reset); new connections are forwarded as before.
   void Reset();
+  /// Forwards the next `roundTrips` round trips, then cuts (mode Cut) at the one after, before the
+  /// server gets it: a failure in the middle of a piece of work whose calls are known.
+  void CutAfter(int roundTrips);
 
   /// Connections accepted since Start.
   int Accepted() const { return accepted_.load(); }
@@ -65,4 +68,5 @@ class FaultProxy {
   std::atomic<int> accepted_{0};
   std::atomic<int> open_{0};
   std::atomic<uint64_t> roundTrips_{0};
+  std::atomic<uint64_t> cutAt_{0};  // the round trip CutAfter armed; 0: none
 };
