@@ -2,8 +2,8 @@
 
 #include "framework/DatabaseIni.h"
 #include "framework/NV31FinParametroGlobal.h"
+#include "framework/RegistroEmpresa.h"
 #include "framework/ZVRParametroGlobal.h"
-#include "platform/sql/SelectBuilder.h"
 #include "platform/sql/SqlQuery.h"
 
 TZVRApp::TZVRApp(const QString& executablePath) {
@@ -37,10 +37,7 @@ void TZVRApp::Conectar() {
   FConexao->Connect();
   // The device links speak no TLS today; the folder is kept for the network layer all the same.
   PastaOpenSSL = GetLibPath() + "/OpenSSL";
-  const QString sql =
-      TSelectBuilder(DialetoSQL).Select("*").From("SEG_EMPRESA").OrderBy("ID").First(1).Skip(0).AsString();
   Empresa = nullptr;
-  FEmpresa = FConexao->NewQuery(sql);
+  FEmpresa = AbrirRegistroEmpresa(*FConexao, DialetoSQL);
   Empresa = FEmpresa.get();
-  FEmpresa->Open();
 }

@@ -1,0 +1,233 @@
+#include "kiosk/ZVRMain.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "domain/NV31FinMovto.h"
+#include "domain/ZVRAcesso.h"
+#include "domain/ZVRFuncoesCaixa.h"
+#include "framework/VekDBConnection.h"
+#include "framework/ZVRParametroGlobal.h"
+#include "framework/ZVRParametroLocal.h"
+#include "framework/gui/BRXMensagens.h"
+#include "kiosk/App.h"
+#include "kiosk/NumeroTicket.h"
+#include "platform/Exception.h"
+#include "kiosk/PausaTela.h"
+#include "platform/printer/PosPrinter.h"
+
+using namespace std::chrono_literals;
+using namespace estado_kiosk;
+
+namespace {
+constexpr auto kInoperante = 30000ms;
+constexpr auto kTicketNaoLocalizado = 1500ms;
+}  // namespace
+
+TZVR_Main::TZVR_Main(QWidget* parent) : TZVRMainTela(parent) {}
+
+void TZVR_Main::FormCreate() {
+  setWindowFlag(Qt::FramelessWindowHint);
+  ConfirmarFechamento = false;
+  Estado = kOcioso;
+  tmInoperante->stop();
+  tmInoperante->setInterval(TClock::ToRealMs(kInoperante));
+  tmNaoLocalizado = new QTimer(this);
+  tmNaoLocalizado->setSingleShot(true);
+  connect(tmNaoLocalizado, &QTimer::timeout, this, [this] { ReiniciarOperacao(); });
+  connect(tmInoperante, &QTimer::timeout, this, [this] { Tratar([this] { tmInoperanteTimer(); }); });
+  connect(pnlBtnIniciar, &QPushButton::clicked, this, [this] { Tratar([this] { IniciarLeituraTicket(); }); });
+  connect(pnlLerTicketBtnCancelar, &QPushButton::clicked, this, [this] { ReiniciarOperacao(); });
+  connect(pnlFormaPGTOPBtnCancelar, &QPushButton::clicked, this, [this] { CancelarPagamento(); });
+  connect(PnlBtnCartaoPedido, &QPushButton::clicked, this, [this] { ProcessarCartaoPerdido(); });
+  connect(PnlBtnPagarCartaoDebito, &QPushButton::clicked, this, [this] { Tratar([this] { PagarCartaoDebito(); }); });
+  connect(PnlBtnPagarCartaoCredito, &QPushButton::clicked, this, [this] { Tratar([this] { PagarCartaoCredito(); }); });
+  connect(PnlBtnPagarPIX, &QPushButton::clicked, this, [this] { Tratar([this] { PagarPIX(); }); });
+  connect(PnlBtnPagarDinheiro, &QPushButton::clicked, this, [this] { Tratar([this] { PagarDinheiro(); }); });
+  connect(PnlBtnPagarDinTest, &QPushButton::clicked, this, [this] { Tratar([this] { PagarDinheiroTeste(); }); });
+  LigarMenuAdm();
+  ConfigurarBotoesPagamento();
+  pgGeral->setCurrentWidget(tabInicio);
+  VerificarTerminalOperante();
+}
+
+TZVR_Main::~TZVR_Main() = default;
+
+void TZVR_Main::ConfigurarBotoesPagamento() {
+  const TZVRParametroLocal& p = *App()->ParametroLocal;
+  const bool tef = p.GetUsaTEF();
+  PnlBtnPagarCartaoDebito->setVisible(tef && p.GetAceitaCartaoDebito() && !p.GetAdquirenteCartaoDebito().isEmpty());
+  PnlBtnPagarCartaoCredito->setVisible(tef && p.GetAceitaCartaoCredito() &&
+                                       !p.GetAdquirenteCartaoCredito().isEmpty());
+  PnlBtnPagarDinheiro->setVisible(p.GetAceitaDinheiro());
+  PnlBtnPagarDinTest->setVisible(p.GetAceitaDinTeste());
+  PnlBtnPagarPIX->setVisible(tef && p.GetAceitaPix() && !p.GetAdquirentePix().isEmpty());
+  PnlBtnCartaoPedido->setVisible(p.GetOpcaoCartaoPerdido());
+}
+
+void TZVR_Main::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+  if (key != Qt::Key_Escape) return;
+  // Never with a ticket being paid: the program would end with the driver's money inside.
+  if (pgGeral->currentWidget() == tabInicio) TZVRMainTela::FormKeyDown(key, shift);
+  key = 0;
+}
+
+void TZVR_Main::keyPressEvent(QKeyEvent* event) {
+  int key = event->key();
+  FormKeyDown(key, event->modifiers());
+  if (key == 0) return;
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  FormKeyPress(event->text(), enter);
+}
+
+void TZVR_Main::FormKeyPress(const QString& texto, bool enter) {
+  if (!AceitaTicket(Estado)) return;
+  if (enter) {
+    Tratar([this] { LocalizarTicket(); });
+    return;
+  }
+  for (QChar c : texto)
+    if (c.isPrint()) NumeroTicket += c;
+}
+
+void TZVR_Main::IniciarLeituraTicket() {
+  if (Estado != kOcioso) return;
+  if (!tmInoperante->isActive()) ReiniciarTimerInoperante();
+  Estado = kLendoTicket;
+  pnlMensagemLerTicket->setText("APROXIME O TICKET DO LEITOR");
+  pgGeral->setCurrentWidget(tabLerTicket);
+}
+
+void TZVR_Main::LocalizarTicket() {
+  ReiniciarTimerInoperante();
+  VerificarTerminalOperante();
+  // Without a database or an operator cash register no ticket is taken: nothing could record its payment.
+  if (Inoperante(Estado)) return;
+  const TZVRParametroLocal& p = *App()->ParametroLocal;
+  if (p.GetModoDebug()) {
+    QString digitado;
+    Mensagens().InputQuery("Passe o ticket ou digite o número", QString(), digitado);
+    NumeroTicket = digitado;
+  }
+  pnlMensagemLerTicket->setText("LOCALIZANDO TICKET. \nAGUARDE POR FAVOR...");
+  pnlLerTicketBtnCancelar->hide();
+  // A ticket read on the idle page is followed on the reading page too, so the driver sees the outcome.
+  pgGeral->setCurrentWidget(tabLerTicket);
+  AtualizarTela();
+  NumeroTicket = NumeroTicketParaConsulta(NumeroTicket, p.GetTipoCodBar(), p.GetIgnorarDVCodBar());
+  Estado = kFormaPagamento;
+  Acesso.reset();
+  ConsultarMovimento();
+}
+
+void TZVR_Main::ConsultarMovimento() {
+  QString id;
+  if (!TZVRAcesso::GetIDTicketAberto(NumeroTicket, id)) {
+    TicketNaoLocalizado();
+    return;
+  }
+  Acesso = TZVRAcesso::Carregar(id);
+  AtualizarTela();
+  Acesso->SetDhCalculo(App()->Conexao->GetServerDateTime());
+  AtualizarTela();
+  // With the switch on, a further step would follow the lookup; the kiosk defines none, so it waits
+  // on the lookup text until the inactivity time-out restarts it.
+  if (!App()->ParametroGlobal->GetUsaNFS()) ExibirFormaPagamento();
+  App()->Impressora->Ativar();
+}
+
+void TZVR_Main::TicketNaoLocalizado() {
+  pnlMensagemLerTicket->setText("TICKET NÃO LOCALIZADO");
+  AtualizarTela();
+  tmNaoLocalizado->start(TClock::ToRealMs(kTicketNaoLocalizado));
+}
+
+void TZVR_Main::ExibirFormaPagamento() {
+  ReiniciarTimerInoperante();
+  lblDataHoraEntrada->setText(Acesso->DhEntrada.Format("dd/mm/yyyy hh:nn"));
+  lblValorNumTicketFormaPGTO->setText(Acesso->NumTicket);
+  // A replacement for a lost ticket is looked up the moment it is made: it is charged at least the
+  // first minute, or its table's price would never apply.
+  const qint32 minutosExtras = TicketPerdido && Acesso->PermanenciaCalculo().TotalMinutos < 1 ? 1 : 0;
+  TZVRFuncoesCaixa::CalcularValor(*Acesso, minutosExtras);
+  lblValorFormaPGTO->setText(FormatMoneyBR(TMoney::FromDouble(Acesso->GetValorTotal())));
+  pgGeral->setCurrentWidget(tabFormaPGTO);
+  ExibirMensagem(QString());
+}
+
+void TZVR_Main::ExibirMensagem(const QString& texto) {
+  if (pgGeral->currentWidget() == tabFormaPGTO) {
+    MemMensagemFormaPGTO->clear();
+    MemMensagemFormaPGTO->setPlainText(texto);
+  } else if (pgGeral->currentWidget() == tabEncerramento) {
+    pnlMensagemEncerramento->setText(texto);
+  }
+}
+
+void TZVR_Main::ExibirEncerramento() {
+  if (Estado != kOperacaoFinalizada) return;
+  pgGeral->setCurrentWidget(tabEncerramento);
+  pnlMensagemEncerramento->setText("OPERAÇÃO REALIZADA COM SUCESSO.");
+  AtualizarTela();
+}
+
+void TZVR_Main::ReiniciarOperacao() {
+  try {
+    tmInoperante->stop();
+    tmNaoLocalizado->stop();
+    Estado = kOcioso;
+    TicketPerdido = false;
+    VerificarTerminalOperante();
+    if (Estado != kOcioso) return;
+    ExibirInicio("TOQUE PARA INICIAR");
+    NumeroTicket.clear();
+    Pagamentos.clear();
+    ComprovanteTEF.clear();
+    PagamentoCartao = false;
+    PagamentoDinheiro = false;
+    App()->Impressora->Desativar();
+    pgGeral->setCurrentWidget(tabInicio);
+    pnlBotoesFormaPGTO->show();
+    pnlRodape->show();
+    pnlLerTicketBtnCancelar->show();
+  } catch (const std::exception& e) {
+    ExibirErroGrave(ExceptionMessage(e));
+  }
+}
+
+void TZVR_Main::tmInoperanteTimer() {
+  if (Estado == kSemBanco) {
+    VerificarTerminalOperante();
+    return;
+  }
+  tmInoperante->stop();
+  CancelarPagamento();
+}
+
+void TZVR_Main::ReiniciarTimerInoperante() {
+  tmInoperante->stop();
+  tmInoperante->setInterval(TClock::ToRealMs(kInoperante));
+  tmInoperante->start();
+}
+
+void TZVR_Main::ExibirInicio(const QString& legenda) {
+  QString linhas = legenda;
+  pnlBtnIniciar->setText(linhas.replace('\r', '\n'));
+}
+
+void TZVR_Main::Tratar(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    MensagemErro(ExceptionMessage(e));
+  }
+}
+
+void TZVR_Main::ExibirErroGrave(const QString& mensagem) {
+  const QString linha(38, '*');
+  MensagemErro("Ocorreu um erro grave:\r" + linha + "\r" + mensagem + "\r" + linha);
+}

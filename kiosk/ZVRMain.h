@@ -1,0 +1,120 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "kiosk/EstadoKiosk.h"
+#include "kiosk/ZVRMainTela.h"
+#include "platform/Money.h"
+
+class QKeyEvent;
+class QTimer;
+class TZVRAcesso;
+class TZVRFinMovtoBaixa;
+class TZVRGUISenhaAdm;
+
+/// The kiosk's main form: a full-screen touch screen that leads the driver from the idle page through
+/// the ticket lookup to the payment page and back, checks before each operation that the terminal can
+/// work (receipt printer, database, operator cash register), and hides an admin menu behind five taps
+/// on the logo. Everything runs on the GUI thread.
+class TZVR_Main : public TZVRMainTela {
+  Q_OBJECT
+
+ public:
+  /// The form as designed; made with CriarForm, whose creation event sets the kiosk up.
+  explicit TZVR_Main(QWidget* parent = nullptr);
+  ~TZVR_Main() override;
+
+  /// Back to the idle page after an operation, a failure or a cancellation; re-checks the terminal.
+  void ReiniciarOperacao();
+  /// Receipt printer, database (one reconnection) and the user's operator cash register; leaves the
+  /// kiosk in state 10 without a database and in state 0 without a register.
+  void VerificarTerminalOperante();
+  /// A message on the current page: the payment page's memo or the closing page's panel.
+  void ExibirMensagem(const QString& texto);
+  /// The closing page, in state 9 only.
+  void ExibirEncerramento();
+  /// Looks up NumeroTicket: the payment page when an open movement has it, "TICKET NÃO LOCALIZADO"
+  /// and a restart otherwise.
+  void LocalizarTicket();
+  /// Prices the movement found and shows the payment page.
+  void ExibirFormaPagamento();
+
+  // The payment choices and their completion; the payment flow fills them.
+  void PagarCartaoDebito();
+  void PagarCartaoCredito();
+  void PagarPIX();
+  void PagarDinheiro();
+  void PagarDinheiroTeste();
+  void FinalizarPagamento();
+  /// Gives up the operation in progress and restarts.
+  void CancelarPagamento();
+  /// A replacement entry for a lost ticket, looked up at once so its fee shows.
+  void ProcessarCartaoPerdido();
+
+  int Estado = estado_kiosk::kOcioso;
+  /// The ticket number typed or read so far.
+  QString NumeroTicket;
+  /// The movement being paid; replaced at each lookup.
+  std::unique_ptr<TZVRAcesso> Acesso;
+  /// The payments chosen for the current movement.
+  std::vector<std::unique_ptr<TZVRFinMovtoBaixa>> Pagamentos;
+  /// The card receipt kept for the parking receipt.
+  QString ComprovanteTEF;
+  /// Value of the smallest coin paid out as change.
+  TMoney MenorValor;
+  bool PagamentoCartao = false;
+  bool PagamentoDinheiro = false;
+  /// Taps on the logo counted towards the admin menu.
+  int ContadorToques = 0;
+
+ protected:
+  /// Shows the payment buttons the terminal's settings allow, puts the kiosk on its idle page and runs
+  /// the first terminal check. The base forms' creation steps are not run: the kiosk's screen checks
+  /// no permission and asks nothing before closing.
+  void FormCreate() override;
+  /// Esc closes the kiosk, which ends the program, from the idle page only.
+  void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+  /// Characters make up the ticket number; Enter looks it up.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void FormKeyPress(const QString& texto, bool enter);
+  void IniciarLeituraTicket();
+  void ConfigurarBotoesPagamento();
+  /// The lookup from the database on: movement found or not.
+  void ConsultarMovimento();
+  void TicketNaoLocalizado();
+  void tmInoperanteTimer();
+  /// Stops and starts the inactivity timer at the clock's pace.
+  void ReiniciarTimerInoperante();
+  /// Shows the idle page's caption; "\r" line breaks become screen lines.
+  void ExibirInicio(const QString& legenda);
+
+  // Admin menu (taps, password, menu entries, cash test page).
+  void ContarToqueAcessoMenu();
+  void tmTesteAcessoMenuConfigTimer();
+  void PedirSenhaAdm();
+  void AbrirMenuAdm();
+  void AtualizarBotoesConfig();
+  void pnlBtnAbrirCaixaClick();
+  void pnlBtnFuncoesADMClick();
+  void pnlBtnSairClick();
+  void pnlBtnSairMenuConfigClick();
+  void pnlBtnConfigCashFlowClick();
+  void LigarMenuAdm();
+
+  /// Runs a handler; an exception that leaves it is reported in an error box, and the kiosk keeps
+  /// its state and page.
+  void Tratar(const std::function<void()>& handler);
+  /// The box the restart, cancellation and cash log show for an unexpected error.
+  void ExibirErroGrave(const QString& mensagem);
+
+  /// A lost-ticket entry looked up: priced with at least one minute of stay.
+  bool TicketPerdido = false;
+  QTimer* tmNaoLocalizado = nullptr;
+  TZVRGUISenhaAdm* SenhaAdm = nullptr;
+};
