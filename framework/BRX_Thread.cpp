@@ -1,8 +1,48 @@
 #include "framework/BRX_Thread.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <condition_variable>
 #include <cstring>
 
 #include "platform/Exception.h"
+
+namespace {
+
+/// One method handed to the GUI thread, shared by the waiting worker and the queued call (which
+/// may outlive the wait when the worker stopped waiting).
+struct THandOver {
+  enum class Stage { Queued, Running, Done, Abandoned };
+  std::mutex mutex;
+  std::condition_variable done;
+  Stage stage = Stage::Queued;
+  std::function<void()> method;
+  std::exception_ptr error;
+
+  // GUI thread.
+  void Run() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stage == Stage::Abandoned) return;
+      stage = Stage::Running;
+    }
+    std::exception_ptr raised;
+    try {
+      method();
+    } catch (...) {
+      raised = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      error = raised;
+      stage = Stage::Done;
+    }
+    done.notify_all();
+  }
+};
+
+}  // namespace
 
 TBRX_Thread::TBRX_Thread() = default;
 
@@ -76,6 +116,30 @@ void TBRX_Thread::Execute() {
 }
 
 void TBRX_Thread::Processar() {}
+
+bool TBRX_Thread::Synchronize(const std::function<void()>& method) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    method();
+    return true;
+  }
+  if (sleeper_.StopRequested()) return false;
+  auto handOver = std::make_shared<THandOver>();
+  handOver->method = method;
+  QMetaObject::invokeMethod(
+      app, [handOver] { handOver->Run(); }, Qt::QueuedConnection);
+
+  std::unique_lock<std::mutex> lock(handOver->mutex);
+  // The stop request cannot notify this condition, so the wait looks at it every slice.
+  while (!handOver->done.wait_for(lock, TSleeper::kSlice, [&] { return handOver->stage == THandOver::Stage::Done; })) {
+    if (sleeper_.StopRequested()) {
+      if (handOver->stage == THandOver::Stage::Queued) handOver->stage = THandOver::Stage::Abandoned;
+      return false;
+    }
+  }
+  if (handOver->error) std::rethrow_exception(handOver->error);
+  return true;
+}
 
 void TBRX_Thread::Log(const QString& msg) {
   if (FLogAtivo && FOnLog) FOnLog(msg);

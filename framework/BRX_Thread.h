@@ -81,6 +81,13 @@ class TBRX_Thread {
   /// A pause of a nominal duration that Terminate wakes: true when it ran in full.
   bool Sleep(std::chrono::milliseconds nominal) { return sleeper_.Sleep(nominal); }
 
+  /// Hands `method` to the GUI thread (the thread of the Qt application object) and waits until it
+  /// has run there; runs it directly when called on the GUI thread or when there is no application
+  /// object. An exception the method raises is raised again here. A stop request ends the wait at
+  /// once (false): a method the GUI thread has not started by then never runs, so an owner that
+  /// stops the worker from the GUI thread never waits for a hand-over that cannot happen.
+  bool Synchronize(const std::function<void()>& method);
+
  private:
   static void* ThreadMain(void* self);
   void Run();

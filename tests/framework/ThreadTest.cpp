@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -24,6 +26,15 @@ bool Eventually(Pred done) {
   return true;
 }
 
+/// As Eventually, with the GUI thread's events processed meanwhile (where hand-overs run).
+template <class Pred>
+bool EventuallyWithEvents(Pred done) {
+  return Eventually([&] {
+    QCoreApplication::processEvents();
+    return done();
+  });
+}
+
 /// A worker whose passes are scripted by the test.
 class ScriptedThread : public TBRX_Thread {
  public:
@@ -31,6 +42,7 @@ class ScriptedThread : public TBRX_Thread {
   std::atomic<int> passes{0};
   using TBRX_Thread::Log;
   using TBRX_Thread::Sleep;
+  using TBRX_Thread::Synchronize;
 
  protected:
   void Processar() override {
@@ -156,6 +168,66 @@ TEST(ThreadTest, Log_CallsEventOnlyWhenActiveAndSet) {
     t.Log("mensagem");
     EXPECT_EQ(recebido == "mensagem", c.chamado) << c.ativo << c.comEvento;
   }
+}
+
+TEST(ThreadSynchronizeTest, FromWorker_RunsOnGuiThreadAndWaitsUntilItHasRun) {
+  ScriptedThread t;
+  std::atomic<QThread*> ranOn{nullptr};
+  std::atomic<bool> seenAfterReturn{false};
+  std::atomic<bool> result{false};
+  t.pass = [&](ScriptedThread& self) {
+    int value = 0;
+    result = self.Synchronize([&] {
+      ranOn = QThread::currentThread();
+      value = 42;
+    });
+    seenAfterReturn = value == 42;
+    self.Terminate();
+  };
+  t.Start();
+  ASSERT_TRUE(EventuallyWithEvents([&] { return t.Finished(); }));
+  EXPECT_EQ(ranOn.load(), QCoreApplication::instance()->thread());
+  EXPECT_TRUE(seenAfterReturn.load());
+  EXPECT_TRUE(result.load());
+}
+
+TEST(ThreadSynchronizeTest, OnGuiThread_RunsDirectly) {
+  ScriptedThread t;
+  bool ran = false;
+  EXPECT_TRUE(t.Synchronize([&] { ran = true; }));
+  EXPECT_TRUE(ran);
+}
+
+TEST(ThreadSynchronizeTest, MethodRaises_RaisedAgainInTheWorker) {
+  ScriptedThread t;
+  t.pass = [](ScriptedThread& self) { self.Synchronize([] { throw Exception("falha na tela"); }); };
+  t.Start();
+  ASSERT_TRUE(EventuallyWithEvents([&] { return t.Finished(); }));
+  EXPECT_EQ(t.FatalMessage(), "falha na tela");
+}
+
+TEST(ThreadSynchronizeTest, StopWhileGuiThreadBusy_EndsTheWaitAndTheMethodNeverRuns) {
+  // The GUI thread stops the worker while the worker waits for it: a join that waited for the
+  // hand-over would never end.
+  ScriptedThread t;
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> ran{false};
+  std::atomic<int> result{-1};
+  t.pass = [&](ScriptedThread& self) {
+    waiting = true;
+    result = self.Synchronize([&] { ran = true; }) ? 1 : 0;
+    self.Terminate();
+  };
+  t.Start();
+  ASSERT_TRUE(Eventually([&] { return waiting.load(); }));
+  std::this_thread::sleep_for(30ms);
+  const auto before = Clock::now();
+  t.Terminate();
+  t.WaitFor();
+  EXPECT_LT(Clock::now() - before, 500ms);
+  EXPECT_EQ(result.load(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ran.load());
 }
 
 }  // namespace

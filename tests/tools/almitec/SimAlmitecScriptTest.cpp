@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <chrono>
 
@@ -14,6 +11,7 @@
 #include "server/equipment/almitec/AlmitecFrame.h"
 #include "server/equipment/almitec/AlmitecTicket.h"
 #include "server/equipment/almitec/ZVRLinks.h"
+#include "tests/support/ScriptedProgram.h"
 
 using namespace almitec;
 using namespace std::chrono_literals;
@@ -23,11 +21,9 @@ namespace {
 class SimAlmitecScript : public testing::Test {
  protected:
   void SetUp() override {
-    const QString programa = QCoreApplication::applicationDirPath() + "/../bin/sim_almitec";
-    if (!QFileInfo(programa).isExecutable()) GTEST_SKIP() << "sim_almitec not built: " << programa.toStdString();
-    sim_.setProcessChannelMode(QProcess::MergedChannels);
-    sim_.start(programa, {"--address", "127.0.0.1", "--udp", "0", "--tcp1", "0", "--tcp2", "0", "--period", "0"});
-    ASSERT_TRUE(sim_.waitForStarted(5000));
+    if (!QFileInfo(ScriptedProgram::Path("sim_almitec")).isExecutable()) GTEST_SKIP() << "sim_almitec not built";
+    ASSERT_TRUE(sim_.Start("sim_almitec",
+                           {"--address", "127.0.0.1", "--udp", "0", "--tcp1", "0", "--tcp2", "0", "--period", "0"}));
     const QString banner = Linha("Almitec board on");
     const auto m = QRegularExpression("UDP (\\d+), link 01 TCP (\\d+), link 02 TCP (\\d+)").match(banner);
     ASSERT_TRUE(m.hasMatch()) << banner.toStdString();
@@ -37,47 +33,12 @@ class SimAlmitecScript : public testing::Test {
     tcp1_.SetHost("127.0.0.1");
     tcp1_.SetPort(m.captured(2).toInt());
   }
-  void TearDown() override {
-    if (sim_.state() == QProcess::NotRunning) return;
-    sim_.closeWriteChannel();  // the end of the input ends the board
-    if (!sim_.waitForFinished(5000)) sim_.kill();
-  }
 
-  void Comando(const QString& linha) {
-    sim_.write((linha + "\n").toUtf8());
-    sim_.waitForBytesWritten(1000);
-  }
-  /// The next output line that starts with `inicio` (earlier lines are passed over); empty when none
-  /// comes within 5 s.
-  QString Linha(const QString& inicio) {
-    QElapsedTimer relogio;
-    relogio.start();
-    while (relogio.elapsed() < 5000) {
-      while (sim_.canReadLine()) {
-        const QString linha = QString::fromUtf8(sim_.readLine()).trimmed();
-        if (linha.startsWith(inicio)) return linha;
-      }
-      sim_.waitForReadyRead(100);
-    }
-    return QString();
-  }
-  /// Sends a "wait" and returns its answer.
-  QString Esperar(const QString& argumentos) {
-    Comando("wait " + argumentos);
-    const QRegularExpression resposta("^(ok|timeout) ");
-    QElapsedTimer relogio;
-    relogio.start();
-    while (relogio.elapsed() < 5000) {
-      while (sim_.canReadLine()) {
-        const QString linha = QString::fromUtf8(sim_.readLine()).trimmed();
-        if (resposta.match(linha).hasMatch()) return linha;
-      }
-      sim_.waitForReadyRead(100);
-    }
-    return QString();
-  }
+  void Comando(const QString& linha) { sim_.Command(linha); }
+  QString Linha(const QString& inicio) { return sim_.Line(inicio); }
+  QString Esperar(const QString& argumentos) { return sim_.Wait(argumentos); }
 
-  QProcess sim_;
+  ScriptedProgram sim_;
   TSleeper sleeper_;
   TZVRUdpLink udp_{sleeper_};
   TZVRTcpLink tcp1_{sleeper_};
@@ -127,8 +88,8 @@ TEST_F(SimAlmitecScript, Waits_AnswerOncePerEventWithWhatHappened) {
 
   EXPECT_EQ(Esperar("nada 10"), "timeout nada: unknown wait; type \"help\"");
   Comando("quit");
-  EXPECT_TRUE(sim_.waitForFinished(5000));
-  EXPECT_EQ(sim_.exitCode(), 0);
+  EXPECT_TRUE(sim_.Process().waitForFinished(5000));
+  EXPECT_EQ(sim_.Process().exitCode(), 0);
 }
 
 }  // namespace

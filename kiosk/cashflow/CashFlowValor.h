@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Money.h"
+
+/// Which device reported a value.
+namespace cashflow_dispositivo {
+constexpr int kMoedeiro = 0;  ///< coin changer
+constexpr int kNoteiro = 1;   ///< note validator
+}  // namespace cashflow_dispositivo
+
+/// Where the money went.
+namespace cashflow_destino {
+constexpr int kNenhum = 0;  ///< nowhere yet: a note in escrow, or a note given back
+constexpr int kTubos = 1;   ///< the coin changer's tubes (coins it can pay out again)
+constexpr int kCaixa = 2;   ///< the cash box (coins) or the stacker (notes)
+}  // namespace cashflow_destino
+
+/// What happened to it: notes are stacked, held in escrow or returned; a coin is always 1.
+namespace cashflow_tipo {
+constexpr int kNotaEmpilhada = 0;
+constexpr int kNotaEmEscrow = 1;
+constexpr int kNotaDevolvida = 2;
+constexpr int kMoeda = 1;
+}  // namespace cashflow_tipo
+
+/// One note or coin the cash acceptor reported: device, type A to E (Indice 0 to 4), destination,
+/// kind, and the configured value of that note or coin type.
+struct TCashFlowValor {
+  int Dispositivo = 0;
+  int Indice = 0;
+  int Destino = 0;
+  int Tipo = 0;
+  TMoney Valor;
+
+  bool operator==(const TCashFlowValor&) const = default;
+};

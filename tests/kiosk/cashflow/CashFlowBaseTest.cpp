@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include "kiosk/cashflow/NV31DeviceCashFlowBase.h"
+#include "platform/Exception.h"
+
+namespace {
+using namespace cashflow_dispositivo;
+using namespace cashflow_destino;
+using namespace cashflow_tipo;
+
+TMoney R(const char* valor) { return TMoney::Parse(valor); }
+
+TCashFlowValor Moeda(const char* valor) { return {kMoedeiro, 0, kTubos, kMoeda, R(valor)}; }
+TCashFlowValor Escrow(const char* valor) { return {kNoteiro, 1, kNenhum, kNotaEmEscrow, R(valor)}; }
+TCashFlowValor Empilhada(const char* valor) { return {kNoteiro, 1, kCaixa, kNotaEmpilhada, R(valor)}; }
+TCashFlowValor Devolvida(const char* valor) { return {kNoteiro, 1, kNenhum, kNotaDevolvida, R(valor)}; }
+
+/// The money side alone, with a device that only records what it is asked to do.
+class DispositivoGravado : public TNV31DeviceCashFlowBase {
+ public:
+  QStringList chamadas;
+
+ protected:
+  void HabilitarMoedeiro() override { chamadas << "HabilitarMoedeiro"; }
+  void DesabilitarMoedeiro() override { chamadas << "DesabilitarMoedeiro"; }
+  void HabilitarNoteiro() override { chamadas << "HabilitarNoteiro"; }
+  void DesabilitarNoteiro() override { chamadas << "DesabilitarNoteiro"; }
+  void RecolherNota() override { chamadas << "RecolherNota"; }
+  void RetornarNota() override { chamadas << "RetornarNota"; }
+  void PagarMoedas(std::int64_t n) override { chamadas << QString("PagarMoedas %1").arg(n); }
+};
+
+class CashFlowBaseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TClock::SetScale(0.01);
+    d_.OnPagamentoConcluido = [this] { ++concluidos_; };
+  }
+  void TearDown() override { TClock::SetScale(escalaAnterior_); }
+
+  const double escalaAnterior_ = TClock::Scale();
+
+  DispositivoGravado d_;
+  int concluidos_ = 0;
+};
+
+TEST_F(CashFlowBaseTest, RegistrarValor_AccountsEscrowStackReturnAndCoins) {
+  struct Passo {
+    TCashFlowValor valor;
+    const char* moedas;
+    const char* notas;
+    const char* escrow;
+  };
+  const Passo passos[] = {
+      {Moeda("0.25"), "0.25", "0", "0"},
+      {Escrow("5"), "0.25", "0", "5"},
+      {Empilhada("5"), "0.25", "5", "0"},
+      {Escrow("10"), "0.25", "5", "10"},
+      {Devolvida("10"), "0.25", "5", "0"},
+      // A note stacked or returned without the escrow having counted it (left from an earlier
+      // session) never drives the escrow below 0.
+      {Empilhada("2"), "0.25", "7", "0"},
+      {Devolvida("2"), "0.25", "7", "0"},
+      {TCashFlowValor{kNoteiro, 0, kNenhum, 3, R("20")}, "0.25", "7", "0"},
+      {Moeda("1"), "1.25", "7", "0"},
+  };
+  d_.SetValorAPagar(R("100"));
+  d_.IniciarRecebimento();
+  for (const Passo& p : passos) {
+    d_.RegistrarValor(p.valor);
+    EXPECT_EQ(d_.ValorMoedas(), R(p.moedas));
+    EXPECT_EQ(d_.ValorNotas(), R(p.notas));
+    EXPECT_EQ(d_.ValorEscrow(), R(p.escrow));
+    EXPECT_EQ(d_.ValorRecebido(), R(p.moedas) + R(p.notas));
+  }
+  EXPECT_EQ(concluidos_, 0);
+}
+
+TEST_F(CashFlowBaseTest, Troco_IsWhatWasReceivedAboveTheAmountDue) {
+  struct Caso {
+    const char* aPagar;
+    const char* recebido;
+    const char* troco;
+  };
+  for (const Caso c : {Caso{"4.70", "5.35", "0.65"}, Caso{"10", "10", "0"}, Caso{"10", "9.90", "0"}}) {
+    d_.SetValorAPagar(R(c.aPagar));
+    d_.IniciarRecebimento();
+    d_.RegistrarValor(Moeda(c.recebido));
+    EXPECT_EQ(d_.Troco(), R(c.troco)) << c.aPagar << " " << c.recebido;
+  }
+}
+
+TEST_F(CashFlowBaseTest, PaymentComplete_OncePerSessionAndOnlyWhileReceiving) {
+  d_.SetValorAPagar(R("1"));
+  d_.RegistrarValor(Moeda("5"));
+  EXPECT_EQ(concluidos_, 0) << "no session open";
+
+  d_.IniciarRecebimento();
+  EXPECT_EQ(d_.ValorRecebido(), TMoney()) << "a new session starts from 0";
+  d_.RegistrarValor(Moeda("0.50"));
+  EXPECT_EQ(concluidos_, 0);
+  d_.RegistrarValor(Moeda("0.50"));
+  EXPECT_EQ(concluidos_, 1);
+  d_.RegistrarValor(Moeda("0.50"));
+  EXPECT_EQ(concluidos_, 1);
+  d_.PararRecebimento();
+  d_.RegistrarValor(Moeda("0.50"));
+  EXPECT_EQ(concluidos_, 1);
+
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Moeda("1"));
+  EXPECT_EQ(concluidos_, 2);
+}
+
+TEST_F(CashFlowBaseTest, PaymentComplete_AmountDueZero_AtTheFirstValueEvenOfZero) {
+  d_.SetValorAPagar(TMoney());
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Moeda("0"));
+  EXPECT_EQ(concluidos_, 1);
+}
+
+TEST_F(CashFlowBaseTest, PaymentComplete_ANoteInEscrowIsNotMoneyReceivedYet) {
+  d_.SetValorAPagar(R("10"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Escrow("10"));
+  EXPECT_EQ(concluidos_, 0);
+  d_.RegistrarValor(Empilhada("10"));
+  EXPECT_EQ(concluidos_, 1);
+  EXPECT_EQ(d_.ValorNotas(), R("10"));
+  EXPECT_EQ(d_.ValorEscrow(), TMoney());
+}
+
+TEST_F(CashFlowBaseTest, AutoRecolherNota_StacksANoteInEscrowOnlyInAnOpenSession) {
+  d_.AutoRecolherNota = true;
+  d_.SetValorAPagar(R("50"));
+  d_.RegistrarValor(Escrow("5"));
+  EXPECT_FALSE(d_.chamadas.contains("RecolherNota")) << "no session: the note stays in escrow";
+
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Escrow("5"));
+  EXPECT_EQ(d_.chamadas.count("RecolherNota"), 1);
+  d_.RegistrarValor(Moeda("1"));
+  EXPECT_EQ(d_.chamadas.count("RecolherNota"), 1) << "only notes in escrow are stacked";
+
+  d_.SetValorAPagar(TMoney());
+  d_.RegistrarValor(Moeda("1"));  // completes the session
+  d_.RegistrarValor(Escrow("20"));
+  EXPECT_EQ(d_.chamadas.count("RecolherNota"), 1) << "a completed session takes no more money";
+}
+
+TEST_F(CashFlowBaseTest, IniciarEPararRecebimento_SwitchOnlyTheAcceptedDevices) {
+  struct Caso {
+    bool moeda;
+    bool nota;
+    QStringList chamadas;
+  };
+  const Caso casos[] = {
+      {true, true, {"HabilitarMoedeiro", "HabilitarNoteiro", "DesabilitarMoedeiro", "DesabilitarNoteiro"}},
+      {true, false, {"HabilitarMoedeiro", "DesabilitarMoedeiro"}},
+      {false, true, {"HabilitarNoteiro", "DesabilitarNoteiro"}},
+      {false, false, {}},
+  };
+  for (const Caso& c : casos) {
+    d_.chamadas.clear();
+    d_.AceitaMoeda = c.moeda;
+    d_.AceitaNota = c.nota;
+    d_.IniciarRecebimento();
+    EXPECT_TRUE(d_.Ativo());
+    d_.PararRecebimento();
+    EXPECT_FALSE(d_.Ativo());
+    EXPECT_EQ(d_.chamadas, c.chamadas) << c.moeda << c.nota;
+  }
+}
+
+TEST_F(CashFlowBaseTest, LiberarValorEmMoedas_CountsWholeCoinsInExactMoney) {
+  struct Caso {
+    const char* valor;
+    const char* menorValor;
+    std::int64_t moedas;
+  };
+  const Caso casos[] = {
+      {"0.65", "0.05", 13},                       // 5.35 - 4.70 in floating point gives 12.99... coins
+      {"0.30", "0.10", 3},                        // 5.00 - 4.70 in floating point gives 2.99... coins
+      {"3.00", "0.50", 6},  {"0.70", "0.25", 2},  // the remainder below one coin is not paid
+      {"0.04", "0.05", 0},  {"0", "0.05", 0},    {"-1", "0.05", 0}, {"49.50", "0.10", 495},
+  };
+  for (const Caso& c : casos) {
+    d_.chamadas.clear();
+    d_.IniciarRecebimento();
+    EXPECT_EQ(d_.LiberarValorEmMoedas(R(c.valor), R(c.menorValor)), c.moedas) << c.valor << " / " << c.menorValor;
+    EXPECT_EQ(d_.chamadas, c.moedas > 0 ? QStringList{QString("PagarMoedas %1").arg(c.moedas)} : QStringList{});
+    EXPECT_EQ(d_.ValorLiberado(), R(c.menorValor) * c.moedas);
+  }
+}
+
+TEST_F(CashFlowBaseTest, LiberarValorEmMoedas_CoinValueNotAboveZero_IsRefused) {
+  for (const char* menor : {"0", "-0.05"}) {
+    EXPECT_THROW(d_.LiberarValorEmMoedas(R("1"), R(menor)), Exception) << menor;
+  }
+  EXPECT_TRUE(d_.chamadas.isEmpty());
+}
+
+TEST_F(CashFlowBaseTest, LiberarValorEmMoedas_LeavesTheSessionAndItsTotalsAlone) {
+  d_.AceitaMoeda = d_.AceitaNota = true;
+  d_.SetValorAPagar(R("4.70"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Empilhada("5"));
+  d_.PararRecebimento();
+  d_.chamadas.clear();
+  EXPECT_EQ(d_.LiberarValorEmMoedas(d_.Troco(), R("0.10")), 3);
+  EXPECT_EQ(d_.chamadas, QStringList{"PagarMoedas 3"});
+  EXPECT_FALSE(d_.Ativo());
+  EXPECT_EQ(d_.ValorRecebido(), R("5"));
+  EXPECT_EQ(d_.Troco(), R("0.30"));
+}
+
+TEST_F(CashFlowBaseTest, CancelarRecebimento_ReturnsTheEscrowedNoteAndPaysBackWhatWasNotPaidOut) {
+  struct Caso {
+    const char* nome;
+    std::function<void(DispositivoGravado&)> sessao;
+    QStringList chamadas;
+  };
+  const Caso casos[] = {
+      {"coins and a note in escrow",
+       [](DispositivoGravado& d) {
+         d.RegistrarValor(Moeda("1"));
+         d.RegistrarValor(Moeda("0.50"));
+         d.RegistrarValor(Escrow("10"));
+       },
+       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "RetornarNota", "PagarMoedas 3"}},
+      {"only a note in escrow",
+       [](DispositivoGravado& d) { d.RegistrarValor(Escrow("10")); },
+       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "RetornarNota"}},
+      {"change already paid out",
+       [](DispositivoGravado& d) {
+         d.RegistrarValor(Empilhada("20"));
+         d.PararRecebimento();
+         d.LiberarValorEmMoedas(d.Troco(), R("0.50"));
+       },
+       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "PagarMoedas 20"}},
+      {"nothing taken", [](DispositivoGravado&) {}, {"DesabilitarMoedeiro", "DesabilitarNoteiro"}},
+  };
+  for (const Caso& c : casos) {
+    d_.AceitaMoeda = d_.AceitaNota = true;
+    d_.SetValorAPagar(R("10"));
+    d_.IniciarRecebimento();
+    c.sessao(d_);
+    d_.chamadas.clear();
+    d_.CancelarRecebimento(R("0.50"));
+    EXPECT_EQ(d_.chamadas, c.chamadas) << c.nome;
+    EXPECT_FALSE(d_.Ativo()) << c.nome;
+  }
+}
+
+}  // namespace
