@@ -29,5 +29,12 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+/// Stops an operation that has already told the user why (a refusal shown in a box): callers that
+/// report errors let it pass silently.
+class EAbort : public Exception {
+ public:
+  EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};
+
 /// The message of any exception, as the operator should see it.
 QString ExceptionMessage(const std::exception& e);

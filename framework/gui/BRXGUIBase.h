@@ -66,7 +66,7 @@ class TBRXGUIBase : public QDialog {
  protected:
   virtual void FormCreate();
   virtual void FormShow();
-  /// Esc (27) closes the form; a handler that sets `key` to 0 stops the key there.
+  /// Keys as Qt key codes. Esc closes the form; a handler that sets `key` to 0 stops the key there.
   virtual void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
   virtual void FormCloseQuery(bool& podeFechar);
 

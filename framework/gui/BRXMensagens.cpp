@@ -37,7 +37,10 @@ constexpr BotaoQt kBotoes[] = {
 class TMensagensQt : public TBRXMensagens {
  public:
   TModalResult MessageDlg(const TMensagem& m) override {
-    QMessageBox box(Icone(m.Tipo), m.Titulo.isEmpty() ? QApplication::applicationDisplayName() : m.Titulo, m.Texto,
+    // The messages break their lines with a carriage return alone.
+    QString texto = m.Texto;
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+    QMessageBox box(Icone(m.Tipo), m.Titulo.isEmpty() ? QApplication::applicationDisplayName() : m.Titulo, texto,
                     QMessageBox::NoButton, QApplication::activeWindow());
     for (const BotaoQt& b : kBotoes) {
       if (!m.Botoes.testFlag(b.botao)) continue;

@@ -62,6 +62,7 @@ void TSQLQuery::SetSQL(const QString& sql) {
   Close();
   statement_.reset();
   sql_ = sql;
+  fieldDefs_.clear();
   parsed_ = ParseNamedParams(sql);
   std::vector<std::unique_ptr<TParam>> params;
   for (const QString& name : parsed_.UniqueNames) {
@@ -129,6 +130,7 @@ void TSQLQuery::Execute(QSqlQuery& q) {
 
 void TSQLQuery::Open() {
   if (Active()) return;
+  Raise(Events.BeforeOpen);
   QSqlQuery& q = PreparedStatement();
   Execute(q);
   fields_.clear();
@@ -148,9 +150,12 @@ void TSQLQuery::Open() {
   q.finish();
   state_ = TDataSetState::dsBrowse;
   First();
+  Raise(Events.AfterOpen);
+  Links.Notify(TDataEvent::ActiveChanged);
 }
 
 void TSQLQuery::Close() {
+  const bool wasActive = Active();
   if (statement_) statement_->finish();
   state_ = TDataSetState::dsInactive;
   fields_.clear();
@@ -159,6 +164,9 @@ void TSQLQuery::Close() {
   current_ = -1;
   bof_ = true;
   eofAfterLast_ = true;
+  if (!wasActive) return;
+  Raise(Events.AfterClose);
+  Links.Notify(TDataEvent::ActiveChanged);
 }
 
 void TSQLQuery::ExecSQL() {
@@ -175,6 +183,7 @@ void TSQLQuery::First() {
   current_ = rows_.empty() ? -1 : 0;
   bof_ = true;
   eofAfterLast_ = rows_.empty();
+  Scrolled();
 }
 
 void TSQLQuery::Next() {
@@ -183,6 +192,7 @@ void TSQLQuery::Next() {
   bof_ = false;
   if (current_ + 1 < static_cast<int>(rows_.size())) ++current_;
   else eofAfterLast_ = true;
+  Scrolled();
 }
 
 void TSQLQuery::Prior() {
@@ -190,12 +200,14 @@ void TSQLQuery::Prior() {
   eofAfterLast_ = false;
   if (current_ > 0) --current_;
   else bof_ = true;
+  Scrolled();
 }
 
 void TSQLQuery::Last() {
   current_ = static_cast<int>(rows_.size()) - 1;
   bof_ = rows_.empty();
   eofAfterLast_ = rows_.empty();
+  Scrolled();
 }
 
 TField* TSQLQuery::FindField(const QString& name) {
@@ -227,6 +239,7 @@ void TSQLQuery::SetFieldValue(int index, const QVariant& value) {
     Fail(QStringLiteral("Not in insert or edit mode: field \"%1\"").arg(fields_.at(index)->FieldName()));
   editBuffer_.values[index] = value;
   editBuffer_.changed[index] = true;
+  Links.Notify(TDataEvent::RecordChanged);
 }
 
 void TSQLQuery::Append() {
@@ -239,6 +252,14 @@ void TSQLQuery::Append() {
   editBuffer_.changed.assign(fields_.size(), false);
   editBuffer_.status = RowStatus::Inserted;
   state_ = TDataSetState::dsInsert;
+  Links.Notify(TDataEvent::StateChanged);
+  try {
+    Raise(Events.OnNewRecord);
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+  Raise(Events.AfterInsert);
 }
 
 void TSQLQuery::Edit() {
@@ -249,15 +270,22 @@ void TSQLQuery::Edit() {
     Append();
     return;
   }
+  Raise(Events.BeforeEdit);
   editBuffer_ = rows_[current_];
   state_ = TDataSetState::dsEdit;
+  Links.Notify(TDataEvent::StateChanged);
+  Raise(Events.AfterEdit);
 }
 
 void TSQLQuery::Cancel() {
-  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) state_ = TDataSetState::dsBrowse;
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  state_ = TDataSetState::dsBrowse;
+  Raise(Events.AfterCancel);
+  Links.Notify(TDataEvent::DataSetChanged);
 }
 
 void TSQLQuery::Post() {
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Raise(Events.BeforePost);
   if (state_ == TDataSetState::dsInsert) {
     rows_.push_back(std::move(editBuffer_));
     current_ = static_cast<int>(rows_.size()) - 1;
@@ -279,22 +307,27 @@ void TSQLQuery::Post() {
   bof_ = false;
   eofAfterLast_ = false;
   AfterChange();
+  Raise(Events.AfterPost);
+  Links.Notify(TDataEvent::DataSetChanged);
 }
 
 void TSQLQuery::Delete() {
   if (!Active()) Fail("Operation cannot be performed on an inactive dataset");
   if (state_ == TDataSetState::dsInsert) {
-    state_ = TDataSetState::dsBrowse;
+    Cancel();
     return;
   }
-  state_ = TDataSetState::dsBrowse;
   if (rows_.empty() || current_ < 0) Fail("Cannot perform this operation on an empty dataset");
+  Raise(Events.BeforeDelete);
+  state_ = TDataSetState::dsBrowse;
   Row row = std::move(rows_[current_]);
   rows_.erase(rows_.begin() + current_);
   if (row.status != RowStatus::Inserted) deleted_.push_back(std::move(row));
   if (current_ >= static_cast<int>(rows_.size())) current_ = static_cast<int>(rows_.size()) - 1;
   eofAfterLast_ = rows_.empty();
   AfterChange();
+  Raise(Events.AfterDelete);
+  Links.Notify(TDataEvent::DataSetChanged);
 }
 
 void TSQLQuery::AfterChange() {

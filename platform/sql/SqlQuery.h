@@ -12,6 +12,8 @@
 
 #include "platform/DateTime.h"
 #include "platform/Money.h"
+#include "platform/sql/DataSetEvents.h"
+#include "platform/sql/FieldDef.h"
 #include "platform/sql/SqlStatement.h"
 #include "platform/sql/SqlTransaction.h"
 
@@ -144,6 +146,22 @@ class TSQLQuery {
   void ApplyUpdates();
   bool HasPendingUpdates() const;
 
+  // For forms and their controls (SqlQueryDataSet.cpp).
+  /// Makes the first row whose field equals the value (compared as text, exactly) the current one.
+  bool Locate(const QString& fieldName, const QVariant& value);
+  /// Runs the statement again and keeps the current row's position; refused with pending updates.
+  void Refresh();
+  /// Discards the posted changes not yet applied, and the row being edited.
+  void CancelUpdates();
+  /// The definitions of the columns, read from the database at the first call and by UpdateFieldDefs.
+  const std::vector<TFieldDef>& FieldDefs();
+  void UpdateFieldDefs();
+  int RowIndex() const { return current_; }
+  void MoveTo(int row);
+  QVariant RowValue(int row, int fieldIndex) const;
+
+  TDataSetEvents Events;
+  TDataSetLinks Links;
   TSQLQueryOptions Options;
   int PacketRecords = 10;
   bool ReadOnly = false;
@@ -172,6 +190,8 @@ class TSQLQuery {
   void ApplyRow(QSqlDatabase& db, const QString& table, const Row& row, bool deleting);
   QStringList KeyColumns(QSqlDatabase& db, const QString& table);
   [[noreturn]] void Fail(const QString& message) const;
+  void Raise(const TDataSetEvents::THandler& handler) { if (handler) handler(*this); }
+  void Scrolled();
 
   TSQLConnection* connection_ = nullptr;
   TSQLTransaction* transaction_ = nullptr;
@@ -190,4 +210,5 @@ class TSQLQuery {
   int current_ = -1;
   bool bof_ = true;
   bool eofAfterLast_ = true;
+  std::vector<TFieldDef> fieldDefs_;
 };

@@ -1,0 +1,110 @@
+// The child datasets of the generic editing form follow its record: loaded, appended to, edited,
+// saved, cancelled and deleted with it. Nothing is caught here: the calling operation reports.
+#include "framework/BRX_App.h"
+#include "framework/VekDBConnection.h"
+#include "framework/gui/BRXGUIBasicoEdicao.h"
+#include "platform/sql/SqlQuery.h"
+
+namespace {
+
+/// A child row's logical deletion: fl_status 1 under a form keyed by HANDLE25, otherwise
+/// GEN_SITUACAO_ID 2 when the child has that column.
+void MarcarFilhoExcluido(TSQLQuery& dataSet, bool chaveHandle25) {
+  if (chaveHandle25)
+    dataSet.FieldByName(QStringLiteral("fl_status")).SetAsInteger(1);
+  else if (TField* situacao = dataSet.FindField(QStringLiteral("GEN_SITUACAO_ID")))
+    situacao->SetAsInteger(2);
+}
+
+}  // namespace
+
+void TBRXGUIBasicoEdicao::CarregarFilhos() {
+  if (!HookCarregarFilhos2()) return;
+  for (TBRXFilhoEdicao* filho : ListaFilhos) {
+    if (!filho->AoCarregar) continue;
+    filho->DataSet->Close();
+    if (filho->ApenasFechar) continue;
+    const QString campo = !filho->CampoChaveFilho.isEmpty() ? filho->CampoChaveFilho
+                          : ChaveHandle25()                 ? QStringLiteral("HANDLE25")
+                                                            : QStringLiteral("ID");
+    const QString valor = TemRegistro(*qry_Dados) ? qry_Dados->FieldByName(campo).AsString() : QStringLiteral("-1");
+    filho->DataSet->ParamByName(QStringLiteral("cod")).SetAsString(valor);
+    filho->DataSet->Open();
+    qry_Dados->UpdateFieldDefs();
+  }
+  HookCarregarFilhos1();
+}
+
+void TBRXGUIBasicoEdicao::IncluirFilhos() {
+  for (TBRXFilhoEdicao* filho : ListaFilhos)
+    if (filho->AoGravar) filho->DataSet->Append();
+}
+
+void TBRXGUIBasicoEdicao::EditarFilhos() {
+  for (TBRXFilhoEdicao* filho : ListaFilhos) {
+    if (!filho->AoEditar) continue;
+    TSQLQuery& dataSet = *filho->DataSet;
+    if (!dataSet.IsEmpty()) {
+      dataSet.Edit();
+      continue;
+    }
+    dataSet.Close();
+    const QString campo = ChaveHandle25() ? QStringLiteral("handle25") : QStringLiteral("ID");
+    dataSet.ParamByName(QStringLiteral("cod")).SetAsString(qry_Dados->FieldByName(campo).AsString());
+    dataSet.Open();
+    if (dataSet.IsEmpty()) dataSet.Append();
+  }
+}
+
+void TBRXGUIBasicoEdicao::GravarFilhos() {
+  if (!HookGravarFilhos2()) return;
+  for (TBRXFilhoEdicao* filho : ListaFilhos) {
+    TSQLQuery& dataSet = *filho->DataSet;
+    if (!filho->AoGravar || !EmEdicao(dataSet)) continue;
+    const bool incluindo = dataSet.State() == TDataSetState::dsInsert;
+    const QString chave = filho->CampoChaveFilho.trimmed();
+    if (incluindo && chave == QStringLiteral("HANDLE25")) {
+      dataSet.FieldByName(QStringLiteral("handle25")).SetAsString(App()->GerarID(filho->TabelaOuGerador));
+      if (ChaveHandle25()) dataSet.FieldByName(QStringLiteral("FL_STATUS")).SetAsInteger(0);
+    }
+    if (incluindo && chave == QStringLiteral("ID")) {
+      dataSet.FieldByName(QStringLiteral("ID")).SetAsString(ConexaoPrincipal().GetSequence(filho->TabelaOuGerador));
+      if (TField* situacao = dataSet.FindField(QStringLiteral("GEN_SITUACAO_ID"))) situacao->SetAsInteger(1);
+      if (!filho->CampoLigacao.isEmpty())
+        dataSet.FieldByName(filho->CampoLigacao).SetAsString(qry_Dados->FieldByName(QStringLiteral("ID")).AsString());
+    }
+    dataSet.Post();
+    dataSet.ApplyUpdates();
+  }
+  HookGravarFilhos1();
+}
+
+void TBRXGUIBasicoEdicao::CancelarFilhos() {
+  for (TBRXFilhoEdicao* filho : ListaFilhos) {
+    if (!filho->AoCancelar) continue;
+    filho->DataSet->Cancel();
+    filho->DataSet->CancelUpdates();
+  }
+}
+
+void TBRXGUIBasicoEdicao::ExcluirFilhos() {
+  for (TBRXFilhoEdicao* filho : ListaFilhos) {
+    if (!filho->AoExcluir) continue;
+    TSQLQuery& dataSet = *filho->DataSet;
+    dataSet.Links.DisableControls();
+    dataSet.First();
+    while (!dataSet.Eof()) {
+      if (ExclusaoLogica) {
+        dataSet.Edit();
+        MarcarFilhoExcluido(dataSet, ChaveHandle25());
+        dataSet.Post();
+        dataSet.Next();
+      } else {
+        dataSet.Delete();
+      }
+    }
+    dataSet.Links.EnableControls();
+    // The children are on the form's transaction: their deletion is committed with the record's.
+    dataSet.ApplyUpdates();
+  }
+}

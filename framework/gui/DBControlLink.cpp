@@ -1,0 +1,54 @@
+#include "framework/gui/DBControlLink.h"
+
+#include "framework/gui/BRXMensagens.h"
+#include "platform/Exception.h"
+#include "platform/sql/SqlQuery.h"
+
+TDBControlLink::TDBControlLink(QObject* control, TDataSource* source, QString fieldName)
+    : QObject(control), source_(source), fieldName_(std::move(fieldName)) {
+  connect(source, &TDataSource::DataChanged, this, &TDBControlLink::DataChanged);
+}
+
+TField* TDBControlLink::Field() const {
+  TSQLQuery* dataSet = source_ ? source_->DataSet() : nullptr;
+  if (dataSet == nullptr || !dataSet->Active()) return nullptr;
+  return dataSet->FindField(fieldName_);
+}
+
+TFieldType TDBControlLink::FieldType() const {
+  TField* field = Field();
+  if (field == nullptr) return TFieldType::ftUnknown;
+  try {
+    const auto& defs = source_->DataSet()->FieldDefs();
+    return field->Index() < static_cast<int>(defs.size()) ? defs[field->Index()].DataType : TFieldType::ftUnknown;
+  } catch (const std::exception&) {
+    return TFieldType::ftUnknown;
+  }
+}
+
+void TDBControlLink::DataChanged(TDataEvent) {
+  if (!writing_) ShowValue();
+}
+
+bool TDBControlLink::WriteValue(const QVariant& value) {
+  writing_ = true;
+  bool written = false;
+  try {
+    if (source_ && source_->Edit()) {
+      if (TField* field = Field()) {
+        field->SetValue(value);
+        written = true;
+      }
+    }
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+  writing_ = false;
+  if (!written) ShowValue();
+  return written;
+}
+
+void TDBControlLink::Report(const std::exception& error) {
+  if (dynamic_cast<const EAbort*>(&error) != nullptr) return;
+  MensagemErro(ExceptionMessage(error));
+}

@@ -1,0 +1,49 @@
+#include "framework/gui/DBEditLink.h"
+
+#include <QLineEdit>
+
+#include "platform/Exception.h"
+#include "platform/sql/FieldText.h"
+#include "platform/sql/SqlQuery.h"
+
+TDBEditLink::TDBEditLink(QLineEdit* edit, TDataSource* source, const QString& fieldName)
+    : TDBControlLink(edit, source, fieldName), edit_(edit) {
+  // Text set by the program counts as typed, as in the user's own edit; only the link's own display does not.
+  connect(edit, &QLineEdit::textChanged, this, &TDBEditLink::Edited);
+  connect(edit, &QLineEdit::editingFinished, this, &TDBEditLink::Finished);
+  ShowValue();
+}
+
+void TDBEditLink::ShowValue() {
+  TField* field = Field();
+  invalid_ = false;
+  showing_ = true;
+  edit_->setText(field != nullptr ? FieldDisplayText(field->Value(), FieldType()) : QString());
+  showing_ = false;
+}
+
+void TDBEditLink::Edited(const QString& text) {
+  if (showing_) return;
+  QVariant value;
+  try {
+    value = FieldValueFromText(text, FieldType());
+  } catch (const EConvertError&) {
+    // Half-typed or wrong: kept in the edit, judged when the user leaves it.
+    invalid_ = true;
+    return;
+  }
+  invalid_ = false;
+  const int cursor = edit_->cursorPosition();
+  if (WriteValue(value)) return;
+  edit_->setCursorPosition(std::min(cursor, static_cast<int>(edit_->text().size())));
+}
+
+void TDBEditLink::Finished() {
+  if (!invalid_) return;
+  try {
+    FieldValueFromText(edit_->text(), FieldType());
+  } catch (const EConvertError& e) {
+    Report(e);
+  }
+  ShowValue();
+}

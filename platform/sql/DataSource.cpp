@@ -1,0 +1,31 @@
+#include "platform/sql/DataSource.h"
+
+#include "platform/sql/SqlQuery.h"
+
+TDataSource::TDataSource(TSQLQuery* dataSet, QObject* parent) : QObject(parent) { SetDataSet(dataSet); }
+
+TDataSource::~TDataSource() {
+  if (dataSet_ != nullptr) dataSet_->Links.Remove(this);
+}
+
+void TDataSource::SetDataSet(TSQLQuery* dataSet) {
+  if (dataSet == dataSet_) return;
+  if (dataSet_ != nullptr) dataSet_->Links.Remove(this);
+  dataSet_ = dataSet;
+  if (dataSet_ != nullptr) dataSet_->Links.Add(this);
+  emit DataChanged(TDataEvent::ActiveChanged);
+}
+
+bool TDataSource::Edit() {
+  if (dataSet_ == nullptr || !dataSet_->Active()) return false;
+  const TDataSetState state = dataSet_->State();
+  if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) return true;
+  if (!AutoEdit) return false;
+  dataSet_->Edit();
+  return dataSet_->State() == TDataSetState::dsEdit || dataSet_->State() == TDataSetState::dsInsert;
+}
+
+void TDataSource::DataEvent(TDataEvent event) {
+  if (event == TDataEvent::Destroyed) dataSet_ = nullptr;
+  emit DataChanged(event);
+}

@@ -1,0 +1,152 @@
+// The dataset operations that forms and their controls use: locating, refreshing, discarding
+// pending changes, column definitions and row access for item models.
+#include <algorithm>
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include "platform/sql/SqlQuery.h"
+#include "platform/sql/SqlValue.h"
+
+namespace {
+
+TFieldType TypeOf(const QSqlField& field) {
+  switch (field.metaType().id()) {
+    case QMetaType::QString:
+      return TFieldType::ftString;
+    case QMetaType::Short:
+      return TFieldType::ftSmallint;
+    case QMetaType::Int:
+      return TFieldType::ftInteger;
+    case QMetaType::LongLong:
+      return field.precision() > 0 ? TFieldType::ftBCD : TFieldType::ftLargeint;
+    case QMetaType::Double:
+      return field.precision() > 0 ? TFieldType::ftBCD : TFieldType::ftFloat;
+    case QMetaType::Bool:
+      return TFieldType::ftBoolean;
+    case QMetaType::QDate:
+      return TFieldType::ftDate;
+    case QMetaType::QTime:
+      return TFieldType::ftTime;
+    case QMetaType::QDateTime:
+      return TFieldType::ftDateTime;
+    case QMetaType::QByteArray:
+      return TFieldType::ftBlob;
+    default:
+      return TFieldType::ftUnknown;
+  }
+}
+
+bool SameValue(const QVariant& a, const QVariant& b) {
+  const bool aNull = !a.isValid() || a.isNull();
+  const bool bNull = !b.isValid() || b.isNull();
+  if (aNull || bNull) return aNull == bNull;
+  return SqlValue::ToString(a) == SqlValue::ToString(b);
+}
+
+/// Holds a dataset's controls back for a scope; they hear one change at its end.
+class ControlsHeld {
+ public:
+  explicit ControlsHeld(TDataSetLinks& links) : links_(links) { links_.DisableControls(); }
+  ~ControlsHeld() { links_.EnableControls(); }
+  ControlsHeld(const ControlsHeld&) = delete;
+  ControlsHeld& operator=(const ControlsHeld&) = delete;
+
+ private:
+  TDataSetLinks& links_;
+};
+
+}  // namespace
+
+void TSQLQuery::Scrolled() {
+  Raise(Events.AfterScroll);
+  Links.Notify(TDataEvent::Scrolled);
+}
+
+void TSQLQuery::MoveTo(int row) {
+  Post();
+  if (rows_.empty()) return;
+  current_ = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
+  bof_ = current_ == 0;
+  eofAfterLast_ = false;
+  Scrolled();
+}
+
+QVariant TSQLQuery::RowValue(int row, int fieldIndex) const {
+  // The row being inserted is not among the rows yet; the row being edited shows its edited values.
+  const std::vector<QVariant>* values = nullptr;
+  if (state_ == TDataSetState::dsEdit && row == current_) values = &editBuffer_.values;
+  else if (row >= 0 && row < static_cast<int>(rows_.size())) values = &rows_[row].values;
+  if (values == nullptr || fieldIndex < 0 || fieldIndex >= static_cast<int>(values->size())) return QVariant();
+  return (*values)[fieldIndex];
+}
+
+bool TSQLQuery::Locate(const QString& fieldName, const QVariant& value) {
+  const int index = FieldByName(fieldName).Index();
+  Post();
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    if (SameValue(rows_[i].values[index], value)) {
+      MoveTo(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TSQLQuery::Refresh() {
+  if (!Active()) Fail("Operation cannot be performed on an inactive dataset");
+  Post();
+  if (HasPendingUpdates()) Fail("Cannot refresh a dataset whose changes were not applied");
+  const int row = current_;
+  {
+    ControlsHeld held(Links);
+    Close();
+    Open();
+    MoveTo(row);
+  }
+  Raise(Events.AfterRefresh);
+}
+
+void TSQLQuery::CancelUpdates() {
+  Cancel();
+  std::erase_if(rows_, [](const Row& r) { return r.status == RowStatus::Inserted; });
+  for (Row& row : deleted_) rows_.push_back(std::move(row));
+  deleted_.clear();
+  for (Row& row : rows_) {
+    row.values = row.original;
+    row.changed.assign(row.values.size(), false);
+    row.status = RowStatus::Unmodified;
+  }
+  current_ = std::min(current_, static_cast<int>(rows_.size()) - 1);
+  if (current_ < 0 && !rows_.empty()) current_ = 0;
+  eofAfterLast_ = rows_.empty();
+  Links.Notify(TDataEvent::DataSetChanged);
+}
+
+const std::vector<TFieldDef>& TSQLQuery::FieldDefs() {
+  if (fieldDefs_.empty()) UpdateFieldDefs();
+  return fieldDefs_;
+}
+
+void TSQLQuery::UpdateFieldDefs() {
+  // The columns are described by the catalogue of the statement's table; a column it does not
+  // describe (an expression, a join) keeps an unknown type.
+  const QString table = SelectTableName(sql_);
+  QSqlRecord described;
+  if (!table.isEmpty()) described = RequireTransaction().Session().record(table);
+  std::vector<TFieldDef> defs;
+  for (const auto& field : fields_) {
+    TFieldDef def;
+    def.Name = field->FieldName();
+    def.FieldNo = field->Index() + 1;
+    const int i = described.indexOf(def.Name);
+    if (i >= 0) {
+      const QSqlField column = described.field(i);
+      def.DataType = TypeOf(column);
+      def.Size = std::max(0, column.length());
+      def.Required = column.requiredStatus() == QSqlField::Required;
+    }
+    defs.push_back(def);
+  }
+  fieldDefs_ = std::move(defs);
+}

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include "domain/gui/NV31FinFuncoesGUI.h"
+#include "domain/gui/ZVRGUICadCaixaOperador.h"
+#include "platform/Exception.h"
+#include "tests/domain/FinCaixaFixture.h"
+#include "tests/support/gui/MensagensRoteiro.h"
+#include "tests/support/gui/TelasFixture.h"
+
+namespace {
+
+using fin_fixture::CaixaDatabase;
+
+constexpr qint64 kPerfilCaixa = 10;
+constexpr qint64 kPerfilSemCaixa = 20;
+
+class CaixaOperadorTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    base_ = new CaixaDatabase("caixa_operador");
+    using namespace telas_fixture;
+    TVekDBConnection& conn = base_->Conn();
+    RegistrarPerfil(conn, kPerfilCaixa);
+    RegistrarPerfil(conn, kPerfilSemCaixa);
+    RegistrarUsuario(conn, 6, "supervisor", kPerfilCaixa);
+    RegistrarUsuario(conn, CaixaDatabase::UsuarioID, "operador1", kPerfilCaixa);
+    RegistrarTela(conn, 1, "FRM_CAIXA_OPERADOR", {"FN_CAIXA_OPERADOR_ABRIR"}, kPerfilCaixa, {"FN_CAIXA_OPERADOR_ABRIR"});
+    base_->app->SistemaID = 1;
+    // The database refuses an opening balance of 13: a save that fails on the server.
+    base_->Exec("create exception E_TESTE_RECUSA 'saldo recusado'");
+    base_->Exec(
+        "create trigger T_TESTE_RECUSA for FIN_CAIXAOPERADOR before insert as begin "
+        "if (new.VL_ABERTURA = 13) then exception E_TESTE_RECUSA; end");
+  }
+  static void TearDownTestSuite() {
+    delete base_;
+    base_ = nullptr;
+  }
+
+  void SetUp() override {
+    base_->Limpar();
+    base_->seguranca.Usuario->Perfil->ID = kPerfilCaixa;
+    base_->app->FinFuncoes = &funcoes_;
+  }
+
+  /// A general register opened now, as the caller of the form passes it.
+  QString CaixaGeral() { return base_->AddCaixa(base_->Now()); }
+  QString Operador(const QString& id, const QString& coluna) {
+    return base_->Scalar("select " + coluna + " from FIN_CAIXAOPERADOR where ID = :ID", {{"ID", id.toLongLong()}});
+  }
+  int Operadores() { return base_->Count("FIN_CAIXAOPERADOR"); }
+  TMoney Saldo(const QString& id) {
+    return base_->Money("select VL_ABERTURA from FIN_CAIXAOPERADOR where ID = :ID", {{"ID", id.toLongLong()}});
+  }
+
+  /// Runs `passos` on the dialog once it is shown modally by Abrir, and answers the ID Abrir gave.
+  QString AbrirNoDialogo(const QString& caixa, const std::function<void(TZVRGUICADCAIXAOPERADOR&)>& passos) {
+    auto form = CriarFormCaixaOperador(TBRXGUIBasicoEdicao::tpDialogoSimples);
+    QTimer::singleShot(0, form.get(), [&] { passos(*form); });
+    QString id = "nao mudou";
+    form->Abrir(id, caixa);
+    EXPECT_FALSE(form->isVisible());
+    return id;
+  }
+
+  static CaixaDatabase* base_;
+  TNV31FinFuncoesGUI funcoes_;
+  MensagensRoteiro mensagens_;
+};
+CaixaDatabase* CaixaOperadorTest::base_ = nullptr;
+
+// ---------------------------------------------------------------- the dialog
+
+TEST_F(CaixaOperadorTest, Dialog_ShowsTheOperatorFixedTheOpeningTimeAndZeroSelected) {
+  const QString caixa = CaixaGeral();
+  QString operador, dataHora, saldo, selecionado;
+  bool operadorMudavel = true;
+  QWidget* foco = nullptr;
+  QString idNaTela;
+  const QString id = AbrirNoDialogo(caixa, [&](TZVRGUICADCAIXAOPERADOR& form) {
+    operador = form.dblkpOperador->currentText();
+    operadorMudavel = form.dblkpOperador->isEnabled();
+    dataHora = form.lblDataHoraAbertura->text();
+    saldo = form.dbEditSaldoInicial->text();
+    selecionado = form.dbEditSaldoInicial->selectedText();
+    foco = form.focusWidget() == form.dbEditSaldoInicial ? form.dbEditSaldoInicial : nullptr;
+    idNaTela = form.qry_Dados->FieldByName("ID").AsString();
+    QTest::mouseClick(form.btnCancelarTelaSimples, Qt::LeftButton);
+  });
+  EXPECT_EQ(operador, "operador1");
+  EXPECT_FALSE(operadorMudavel);
+  EXPECT_TRUE(QRegularExpression(R"(^\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d$)").match(dataHora).hasMatch()) << dataHora.toStdString();
+  EXPECT_EQ(saldo, "0");
+  EXPECT_EQ(selecionado, "0");
+  EXPECT_NE(foco, nullptr);
+  EXPECT_FALSE(idNaTela.isEmpty()) << "the row has its generator ID while shown";
+  EXPECT_TRUE(id.isEmpty());
+}
+
+TEST_F(CaixaOperadorTest, Dialog_EnterMovesToConfirmarWithoutSaving_AndConfirmarSavesTheTypedBalance) {
+  const QString caixa = CaixaGeral();
+  bool focoEmConfirmar = false, abertoAposEnter = false;
+  int linhasAposEnter = -1;
+  QString dataHora;
+  const QString id = AbrirNoDialogo(caixa, [&](TZVRGUICADCAIXAOPERADOR& form) {
+    QTest::keyClicks(form.dbEditSaldoInicial, "150,5");
+    QTest::keyClick(form.dbEditSaldoInicial, Qt::Key_Return);
+    focoEmConfirmar = form.focusWidget() == form.btnConfirmarTelaSimples;
+    abertoAposEnter = form.isVisible();
+    linhasAposEnter = Operadores();
+    dataHora = form.lblDataHoraAbertura->text();
+    QTest::keyClick(form.btnConfirmarTelaSimples, Qt::Key_Return);
+  });
+  EXPECT_TRUE(focoEmConfirmar);
+  EXPECT_TRUE(abertoAposEnter);
+  EXPECT_EQ(linhasAposEnter, 0);
+
+  ASSERT_FALSE(id.isEmpty()) << mensagens_.Textos().join("|").toStdString();
+  EXPECT_EQ(Saldo(id), TMoney::FromCents(15050));
+  EXPECT_EQ(Operador(id, "SEG_USUARIO_ID"), QString::number(CaixaDatabase::UsuarioID));
+  EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), caixa);
+  EXPECT_EQ(Operador(id, "GEN_SITUACAO_ID"), "1");
+  EXPECT_EQ(Operador(id, "COD_USUARIO_INCLUIU"), QString::number(CaixaDatabase::UsuarioID));
+  EXPECT_EQ(base_->Scalar("select DH_ABERTURA from FIN_CAIXAOPERADOR where ID = :ID", {{"ID", id.toLongLong()}})
+                .replace(' ', " - "),
+            dataHora)
+      << "the time shown is the time stored";
+  EXPECT_TRUE(mensagens_.Exibidas.empty());
+}
+
+TEST_F(CaixaOperadorTest, Dialog_CancelarOrEsc_SavesNothingAndGivesNoId) {
+  const std::pair<const char*, std::function<void(TZVRGUICADCAIXAOPERADOR&)>> saidas[] = {
+      {"Cancelar", [](TZVRGUICADCAIXAOPERADOR& f) { QTest::mouseClick(f.btnCancelarTelaSimples, Qt::LeftButton); }},
+      {"Esc", [](TZVRGUICADCAIXAOPERADOR& f) { QTest::keyClick(f.dbEditSaldoInicial, Qt::Key_Escape); }},
+  };
+  const QString caixa = CaixaGeral();
+  for (const auto& [nome, sair] : saidas) {
+    SCOPED_TRACE(nome);
+    const QString id = AbrirNoDialogo(caixa, [&](TZVRGUICADCAIXAOPERADOR& form) {
+      QTest::keyClicks(form.dbEditSaldoInicial, "99");
+      sair(form);
+    });
+    EXPECT_TRUE(id.isEmpty());
+    EXPECT_EQ(Operadores(), 0);
+  }
+}
+
+TEST_F(CaixaOperadorTest, Dialog_WithoutThePermission_IsNotShownAndGivesNoId) {
+  base_->seguranca.Usuario->Perfil->ID = kPerfilSemCaixa;
+  QString id = "nao mudou";
+  AbrirCaixaOperador(id, CaixaGeral());
+  EXPECT_TRUE(id.isEmpty());
+  EXPECT_EQ(mensagens_.Textos(), QStringList{"Sem permissão para essa função."});
+  EXPECT_EQ(Operadores(), 0);
+}
+
+TEST_F(CaixaOperadorTest, PerguntarAberturaCaixa_NoTouchesNothing_YesOpensTheGeneralRegisterAndTheDialog) {
+  mensagens_.Respostas = {mrNo};
+  QString id = "nao mudou";
+  funcoes_.PerguntarAberturaCaixa(id);
+  EXPECT_TRUE(id.isEmpty());
+  ASSERT_EQ(mensagens_.Exibidas.size(), 1u);
+  EXPECT_EQ(mensagens_.Exibidas[0].Titulo, "Abertura de Caixa");
+  EXPECT_EQ(mensagens_.Exibidas[0].Texto, "É necessário fazer a abertura do caixa.\rDeseja fazer agora?");
+  EXPECT_EQ(mensagens_.Exibidas[0].Botoes, mbYes | mbNo);
+  EXPECT_EQ(base_->Count("FIN_CAIXA"), 0);
+
+  mensagens_.Respostas = {mrYes};
+  QTimer::singleShot(0, [] {
+    auto* form = qobject_cast<TZVRGUICADCAIXAOPERADOR*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->dbEditSaldoInicial, "20");
+    QTest::mouseClick(form->btnConfirmarTelaSimples, Qt::LeftButton);
+  });
+  funcoes_.PerguntarAberturaCaixa(id);
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(base_->Count("FIN_CAIXA"), 1);
+  EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), base_->Scalar("select ID from FIN_CAIXA"));
+  EXPECT_EQ(Saldo(id), TMoney::FromCents(2000));
+}
+
+// ---------------------------------------------------------------- the automatic opening
+
+TEST_F(CaixaOperadorTest, Automatico_WritesTheRowWithGeneratorIdUserRegisterAndAudit) {
+  const QString caixa = CaixaGeral();
+  const qint64 proximo = base_->NextID("GEN_FIN_CAIXAOPERADOR_ID").toLongLong() + 1;
+  QString id;
+  AbrirCaixaOperadorAutomatico(id, caixa, 0);
+  EXPECT_EQ(id.toLongLong(), proximo);
+  EXPECT_FALSE(Operador(id, "VL_ABERTURA").isEmpty());
+  EXPECT_EQ(Saldo(id), TMoney());
+  EXPECT_EQ(Operador(id, "SEG_USUARIO_ID"), QString::number(CaixaDatabase::UsuarioID));
+  EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), caixa);
+  EXPECT_EQ(Operador(id, "GEN_SITUACAO_ID"), "1");
+  EXPECT_EQ(Operador(id, "COD_USUARIO_INCLUIU"), QString::number(CaixaDatabase::UsuarioID));
+  EXPECT_FALSE(Operador(id, "DT_INCLUIU").isEmpty());
+  EXPECT_FALSE(Operador(id, "DH_FECHAMENTO").size()) << "open";
+  EXPECT_TRUE(mensagens_.Exibidas.empty());
+
+  // The kiosk's terminal check then finds it.
+  QString aberto;
+  funcoes_.GetCaixaOperadorAberto(aberto, CaixaDatabase::UsuarioID);
+  EXPECT_EQ(aberto, id);
+}
+
+TEST_F(CaixaOperadorTest, Automatico_WithNoGeneralRegisterOpen_OpensOneFirst) {
+  QString id;
+  funcoes_.AbrirCaixaOperadorAutomatico(id, CaixaDatabase::UsuarioID, 12.345);
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(base_->Count("FIN_CAIXA"), 1);
+  EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), base_->Scalar("select ID from FIN_CAIXA where DH_FECHAMENTO is null"));
+  EXPECT_EQ(Saldo(id), TMoney::FromCents(1235));
+}
+
+TEST_F(CaixaOperadorTest, Automatico_RefusedOrFailing_RaisesTheReasonWithoutABox) {
+  struct Caso {
+    const char* nome;
+    qint64 perfil;
+    bool comRotinas;  // the finance routines that find the open general register
+    double valor;
+    QStringList razao;  // parts of the exception's message
+  };
+  const Caso casos[] = {
+      {"SemPermissao", kPerfilSemCaixa, true, 0, {"Sem permissão para essa função."}},
+      {"LinhaNaoPreparada", kPerfilCaixa, false, 0, {"Sem rotinas financeiras", "\rVerificar a função Novo."}},
+      {"GravacaoRecusada", kPerfilCaixa, true, 13, {"saldo recusado", "\rVerificar a função Gravar."}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    base_->seguranca.Usuario->Perfil->ID = caso.perfil;
+    base_->app->FinFuncoes = caso.comRotinas ? &funcoes_ : nullptr;
+    QString id = "nao mudou";
+    try {
+      AbrirCaixaOperadorAutomatico(id, QString(), caso.valor);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      for (const QString& parte : caso.razao) EXPECT_TRUE(e.Message().contains(parte)) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(id.isEmpty());
+    EXPECT_EQ(Operadores(), 0);
+    EXPECT_TRUE(mensagens_.Exibidas.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "framework/VekDBConnection.h"
+#include "framework/gui/DBEditLink.h"
+#include "framework/gui/DBLookupComboLink.h"
+#include "platform/sql/DataSource.h"
+#include "tests/framework/gui/EdicaoFixture.h"
+
+namespace {
+
+using namespace edicao_fixture;
+
+// A product row in a query of its own transaction, never committed.
+class DBControlsTest : public EdicaoTest {
+ protected:
+  void SetUp() override {
+    EdicaoTest::SetUp();
+    db_->Exec("delete from SEG_USUARIO where ID in (31, 32)");
+    Produto("Lavagem", "10.00");
+    produto_ = app_->connection->NewQuery("select * from T_PRODUTO_TESTE");
+    produto_->Options = {};
+    produto_->Open();
+  }
+  std::unique_ptr<TSQLQuery> produto_;
+};
+
+TEST_F(DBControlsTest, LookupCombo_ShowsTheRowOfTheKeyAndWritesTheChosenKey) {
+  telas_fixture::RegistrarUsuario(*app_->connection, 31, "ana", kPerfilTotal);
+  telas_fixture::RegistrarUsuario(*app_->connection, 32, "bia", kPerfilTotal);
+  auto usuarios = app_->connection->NewQuery("select * from SEG_USUARIO order by ID");
+  usuarios->Open();
+  produto_->Edit();
+  produto_->FieldByName("COD_USUARIO_INCLUIU").SetAsInteger(32);
+  produto_->Post();
+  TDataSource fonte(produto_.get());
+  TDataSource lista(usuarios.get());
+  QComboBox combo;
+  new TDBLookupComboLink(&combo, &fonte, "COD_USUARIO_INCLUIU", &lista, "NM_LOGIN", "ID");
+  EXPECT_EQ(combo.currentText(), "bia");
+
+  combo.setCurrentIndex(combo.findText("ana"));
+  emit combo.activated(combo.currentIndex());
+  EXPECT_EQ(produto_->State(), TDataSetState::dsEdit) << "choosing puts the row in edit";
+  EXPECT_EQ(produto_->FieldByName("COD_USUARIO_INCLUIU").AsLargeInt(), 31);
+
+  produto_->Cancel();
+  EXPECT_EQ(combo.currentText(), "bia") << "a cancelled change shows the stored key again";
+  usuarios->Refresh();
+  EXPECT_EQ(combo.currentText(), "bia") << "and so does a list read again";
+}
+
+TEST_F(DBControlsTest, Edit_WritesTypedNumbers_AndReportsTextThatIsNoNumberWhenLeft) {
+  TDataSource fonte(produto_.get());
+  QLineEdit edit;
+  new TDBEditLink(&edit, &fonte, "VL_PRECO");
+  EXPECT_EQ(edit.text(), "10,00");
+
+  edit.clear();
+  QTest::keyClicks(&edit, "12,5");
+  EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1250));
+
+  QTest::keyClicks(&edit, "x");
+  EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1250)) << "kept while wrong";
+  emit edit.editingFinished();
+  EXPECT_EQ(mensagens_.Textos(), QStringList{"\"12,5x\" is not a valid number"});
+  EXPECT_EQ(edit.text(), "12,50");
+}
+
+}  // namespace

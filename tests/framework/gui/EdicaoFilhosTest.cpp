@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "tests/framework/gui/EdicaoFixture.h"
+
+namespace {
+
+using namespace edicao_fixture;
+
+/// The product form with one child dataset over `tabela`, selected by `cod`.
+class FormComFilho : public FormTeste {
+ public:
+  FormComFilho(TBRXFilhoEdicao entrada, QString tabela)
+      : FormTeste(tpNormal, "FRM_PRODUTO", "T_PRODUTO_TESTE", "GEN_T_PRODUTO_TESTE_ID", {"NM_PRODUTO"}),
+        filho(std::move(entrada)),
+        tabela_(std::move(tabela)) {
+    filho.DataSet = &itens;
+  }
+  TSQLQuery itens;
+  TBRXFilhoEdicao filho;
+
+ protected:
+  void FormCreate() override {
+    FormTeste::FormCreate();
+    itens.SetSQL("select * from " + tabela_ + " where T_PRODUTO_ID = :cod order by 1");
+    AdicionarFilho(&filho);
+  }
+
+ private:
+  QString tabela_;
+};
+
+TBRXFilhoEdicao Itens() {
+  TBRXFilhoEdicao f;
+  f.CampoChaveFilho = "ID";
+  f.CampoLigacao = "T_PRODUTO_ID";
+  f.TabelaOuGerador = "GEN_T_ITEM_TESTE_ID";
+  f.AoCarregar = f.AoGravar = f.AoEditar = f.AoExcluir = f.AoCancelar = true;
+  return f;
+}
+
+class FilhosTest : public EdicaoTest {
+ protected:
+  std::unique_ptr<FormComFilho> Form(TBRXFilhoEdicao entrada = Itens(), const QString& tabela = "T_ITEM_TESTE") {
+    return CriarForm<FormComFilho>(std::move(entrada), tabela);
+  }
+  void Item(const QString& produto, const QString& descricao) {
+    db_->Exec("insert into T_ITEM_TESTE (ID, T_PRODUTO_ID, DE_ITEM, GEN_SITUACAO_ID) values (" +
+              app_->connection->GetSequence("GEN_T_ITEM_TESTE_ID") + ", " + produto + ", '" + descricao + "', 1)");
+  }
+};
+
+TEST_F(FilhosTest, NewRecord_SavesItsChildWithGeneratorIdLinkAndActiveStatusInTheSameCommit) {
+  auto form = Form();
+  ASSERT_TRUE(form->Novo());
+  ASSERT_EQ(form->itens.State(), TDataSetState::dsInsert) << "the child follows the record into insert";
+  const QString produto = form->qry_Dados->FieldByName("ID").AsString();
+  form->itens.FieldByName("DE_ITEM").SetAsString("primeiro item");
+  QTest::keyClicks(form->edits[0], "Com itens");
+
+  ASSERT_TRUE(form->Gravar()) << mensagens_.Textos().join("|").toStdString();
+
+  const QString item = Scalar("select ID from T_ITEM_TESTE");
+  EXPECT_EQ(item.toLongLong() + 1, app_->connection->GetSequence("GEN_T_ITEM_TESTE_ID").toLongLong());
+  EXPECT_EQ(Scalar("select T_PRODUTO_ID || '|' || DE_ITEM || '|' || GEN_SITUACAO_ID from T_ITEM_TESTE"),
+            produto + "|primeiro item|1");
+}
+
+TEST_F(FilhosTest, ChildKeys_ByKindOfKeyField) {
+  struct Caso {
+    const char* nome;
+    QString chave;
+    QString tabela;
+    bool grava;
+  };
+  const Caso casos[] = {
+      {"Handle25", "HANDLE25", "T_ANEXO_TESTE", true},
+      {"IdMinusculo", "id", "T_ITEM_TESTE", false},  // matches neither kind: no key, and ID is required
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    TBRXFilhoEdicao entrada = Itens();
+    entrada.CampoChaveFilho = caso.chave;
+    entrada.TabelaOuGerador = caso.tabela;
+    auto form = Form(entrada, caso.tabela);
+    mensagens_.Limpar();
+    ASSERT_TRUE(form->Novo());
+    QTest::keyClicks(form->edits[0], caso.nome);
+    EXPECT_EQ(form->Gravar(), caso.grava);
+    if (caso.grava) {
+      EXPECT_EQ(Scalar("select char_length(trim(HANDLE25)) from T_ANEXO_TESTE"), "25");
+      EXPECT_EQ(Scalar("select count(*) from T_ANEXO_TESTE where T_PRODUTO_ID is null"), "1") << "no link value";
+    } else {
+      EXPECT_EQ(Scalar(QString("select count(*) from T_PRODUTO_TESTE where NM_PRODUTO = '%1'").arg(caso.nome)), "0")
+          << "the record is not committed without its child";
+      ASSERT_EQ(mensagens_.Exibidas.size(), 1u);
+      EXPECT_TRUE(mensagens_.Textos()[0].endsWith("\rVerificar a função Gravar."));
+    }
+  }
+}
+
+TEST_F(FilhosTest, LoadingARecord_OpensItsChildrenByTheRecordsKey) {
+  const QString produto = Produto("Pai");
+  const QString outro = Produto("Outro");
+  Item(produto, "a");
+  Item(produto, "b");
+  Item(outro, "c");
+  auto form = Form();
+
+  ASSERT_TRUE(form->CarregarRegistro(produto));
+  EXPECT_EQ(form->itens.ParamByName("cod").AsString(), produto);
+  EXPECT_EQ(form->itens.RecordCount(), 2);
+
+  ASSERT_TRUE(form->CarregarRegistro("999999"));
+  EXPECT_EQ(form->itens.ParamByName("cod").AsString(), "-1") << "no record: no children";
+  EXPECT_TRUE(form->itens.Active());
+  EXPECT_TRUE(form->itens.IsEmpty());
+
+  form->filho.ApenasFechar = true;
+  ASSERT_TRUE(form->CarregarRegistro(produto));
+  EXPECT_FALSE(form->itens.Active());
+}
+
+TEST_F(FilhosTest, EditAndCancel_TheChildFollowsAndItsChangesAreDiscarded) {
+  const QString produto = Produto("Pai");
+  Item(produto, "original");
+  auto form = Form();
+  ASSERT_TRUE(form->AlterarRegistro(produto));
+  ASSERT_EQ(form->itens.State(), TDataSetState::dsEdit);
+  form->itens.FieldByName("DE_ITEM").SetAsString("mudado");
+
+  ASSERT_TRUE(form->Cancelar());
+  EXPECT_EQ(form->itens.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(form->itens.FieldByName("DE_ITEM").AsString(), "original");
+  EXPECT_EQ(Scalar("select DE_ITEM from T_ITEM_TESTE"), "original");
+}
+
+TEST_F(FilhosTest, EditingARecordWithoutChildren_AppendsOneLinkedAtSave) {
+  const QString produto = Produto("Sem itens");
+  auto form = Form();
+  ASSERT_TRUE(form->AlterarRegistro(produto));
+  ASSERT_EQ(form->itens.State(), TDataSetState::dsInsert);
+  form->itens.FieldByName("DE_ITEM").SetAsString("novo");
+  ASSERT_TRUE(form->Gravar());
+  EXPECT_EQ(Scalar("select T_PRODUTO_ID || '|' || DE_ITEM from T_ITEM_TESTE"), produto + "|novo");
+}
+
+TEST_F(FilhosTest, LogicalDelete_MarksEveryChildRowAndCommitsThemWithTheRecord) {
+  const QString produto = Produto("Pai");
+  Item(produto, "a");
+  Item(produto, "b");
+  auto form = Form();
+  mensagens_.Respostas = {mrYes};
+
+  ASSERT_TRUE(form->ExcluirRegistro(produto));
+
+  EXPECT_TRUE(form->itens.Eof()) << "left at the end";
+  EXPECT_EQ(Scalar("select count(*) from T_ITEM_TESTE where GEN_SITUACAO_ID = 2"), "2");
+  EXPECT_EQ(Scalar("select GEN_SITUACAO_ID from T_PRODUTO_TESTE where ID = " + produto), "2");
+}
+
+}  // namespace
