@@ -16,8 +16,9 @@
 #include "framework/gui/BRXMensagens.h"
 #include "kiosk/App.h"
 #include "kiosk/NumeroTicket.h"
-#include "platform/Exception.h"
 #include "kiosk/PausaTela.h"
+#include "kiosk/cashflow/NV31DeviceCashFlowMDB2RS232WaferLife.h"
+#include "platform/Exception.h"
 #include "platform/printer/PosPrinter.h"
 
 using namespace std::chrono_literals;
@@ -52,10 +53,15 @@ void TZVR_Main::FormCreate() {
   LigarMenuAdm();
   ConfigurarBotoesPagamento();
   pgGeral->setCurrentWidget(tabInicio);
+  if (App()->ParametroLocal->GetUsaCashFlow()) CriarCashFlow();
+  LigarPaginaCashFlow();
   VerificarTerminalOperante();
 }
 
-TZVR_Main::~TZVR_Main() = default;
+TZVR_Main::~TZVR_Main() {
+  // The driver's worker hands its events to this form: it stops before the form goes.
+  CashFlow.reset();
+}
 
 void TZVR_Main::ConfigurarBotoesPagamento() {
   const TZVRParametroLocal& p = *App()->ParametroLocal;
@@ -77,10 +83,12 @@ void TZVR_Main::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
 }
 
 void TZVR_Main::keyPressEvent(QKeyEvent* event) {
-  int key = event->key();
-  FormKeyDown(key, event->modifiers());
-  if (key == 0) return;
-  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (event->key() == Qt::Key_Escape) {
+    int key = Qt::Key_Escape;
+    FormKeyDown(key, event->modifiers());
+    return;
+  }
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   FormKeyPress(event->text(), enter);
 }
 
@@ -190,6 +198,7 @@ void TZVR_Main::ReiniciarOperacao() {
     PagamentoCartao = false;
     PagamentoDinheiro = false;
     App()->Impressora->Desativar();
+    ReiniciarCashFlow();
     pgGeral->setCurrentWidget(tabInicio);
     pnlBotoesFormaPGTO->show();
     pnlRodape->show();

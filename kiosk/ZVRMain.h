@@ -12,6 +12,8 @@
 
 class QKeyEvent;
 class QTimer;
+class TNV31DeviceCashFlowMDB2RS232WaferLife;
+struct TCashFlowValor;
 class TZVRAcesso;
 class TZVRFinMovtoBaixa;
 class TZVRGUISenhaAdm;
@@ -55,6 +57,14 @@ class TZVR_Main : public TZVRMainTela {
   /// A replacement entry for a lost ticket, looked up at once so its fee shows.
   void ProcessarCartaoPerdido();
 
+  // The cash acceptor's events.
+  /// A note or coin came in: the payment page shows the money received.
+  void CashFlowValorRecebido(const TCashFlowValor& valor);
+  /// The cash test page's switches follow the driver's line and acceptors.
+  void CashFlowStatusConexao();
+  /// A line of the driver's log, on the cash test page while the log is on.
+  void CashFlowLog(const QString& linha);
+
   int Estado = estado_kiosk::kOcioso;
   /// The ticket number typed or read so far.
   QString NumeroTicket;
@@ -70,6 +80,9 @@ class TZVR_Main : public TZVRMainTela {
   bool PagamentoDinheiro = false;
   /// Taps on the logo counted towards the admin menu.
   int ContadorToques = 0;
+  /// The cash acceptor's driver, when the terminal has one (CASHFLOW USACASHFLOW); runs until the
+  /// form goes.
+  std::unique_ptr<TNV31DeviceCashFlowMDB2RS232WaferLife> CashFlow;
 
  protected:
   /// Shows the payment buttons the terminal's settings allow, puts the kiosk on its idle page and runs
@@ -106,6 +119,14 @@ class TZVR_Main : public TZVRMainTela {
   void pnlBtnSairMenuConfigClick();
   void pnlBtnConfigCashFlowClick();
   void LigarMenuAdm();
+  /// Creates the cash driver with the terminal's settings, starts it and stacks a note left in escrow
+  /// by an earlier run.
+  void CriarCashFlow();
+  /// The cash test page's buttons send the driver's commands; without a driver they are off.
+  void LigarPaginaCashFlow();
+  void LiberarMoedasTeste();
+  /// Both acceptors back to their initial state between operations.
+  void ReiniciarCashFlow();
 
   /// Runs a handler; an exception that leaves it is reported in an error box, and the kiosk keeps
   /// its state and page.

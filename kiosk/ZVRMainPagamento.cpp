@@ -30,3 +30,5 @@ void TZVR_Main::CancelarPagamento() {
     ExibirErroGrave(ExceptionMessage(e));
   }
 }
+
+void TZVR_Main::CashFlowValorRecebido(const TCashFlowValor&) {}

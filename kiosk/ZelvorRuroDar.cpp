@@ -56,7 +56,8 @@ void Teclar(QWidget& janela, int tecla, const QString& texto) {
 /// Types the number and Enter into the idle page, as the barcode reader does, and prints the page the
 /// lookup ends on.
 int ConsultarTicket(TZVR_Main& principal, const QString& numero) {
-  for (const QChar c : numero) Teclar(principal, 0, QString(c));
+  // A printable character's key code is its upper-case code.
+  for (const QChar c : numero) Teclar(principal, c.toUpper().unicode(), QString(c));
   Teclar(principal, Qt::Key_Return, "\r");
   if (principal.pgGeral->currentWidget() == principal.tabFormaPGTO) {
     Imprimir(stdout, "TICKET " + principal.lblValorNumTicketFormaPGTO->text());

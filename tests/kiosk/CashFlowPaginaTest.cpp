@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "kiosk/ZVRGUISenhaAdm.h"
+#include "kiosk/cashflow/MdbWaferLife.h"
+#include "kiosk/cashflow/NV31DeviceCashFlowMDB2RS232WaferLife.h"
+#include "tests/domain/QStringPrint.h"
+#include "tests/kiosk/support/KioskFixture.h"
+#include "tools/sim/mdb/MdbAdapterSim.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kiosk_fixture::KioskTest;
+
+/// The kiosk with its cash acceptor: the driver on the port of a simulated adapter. The driver hands
+/// its events to the GUI thread and waits, so the test waits on the adapter while processing events.
+class KioskCashTestPageTest : public KioskTest {
+ protected:
+  void SetUp() override {
+    KioskTest::SetUp();
+    sim_.Start({.periodoOcioso = 200ms});
+    folder_.SetConfig("CASHFLOW", "USACASHFLOW", "TRUE");
+    folder_.SetConfig("CASHFLOW", "PORTA", sim_.Porta());
+    folder_.SetConfig("CASHFLOW", "MENORVALOR", "0,25");
+    folder_.SetConfig("CASHFLOW", "VALORNOTA_B", "5");
+    folder_.SetConfig("USER", "MODODEBUGER", "TRUE");
+  }
+  void TearDown() override {
+    KioskTest::TearDown();
+    sim_.Stop();
+  }
+
+  void OpenCashPage() {
+    for (int i = 0; i < 5; ++i) QTest::mouseClick(Main().Image1, Qt::LeftButton);
+    auto* senha = Main().findChild<TZVRGUISenhaAdm*>();
+    ASSERT_NE(senha, nullptr);
+    QTest::keyClicks(senha->edtSenha, Seed().senha);
+    QTest::mouseClick(senha->btnConfirmar, Qt::LeftButton);
+    QTRY_COMPARE(Page(), Main().tabConfiguracao);
+    QTest::mouseClick(Main().pnlBtnConfigCashFlow, Qt::LeftButton);
+    ASSERT_EQ(Page(), Main().tabConfigCashFlow);
+  }
+
+  /// Clicks a button and waits until the adapter got the command.
+  void Send(QPushButton* button, const QByteArray& command) {
+    sim_.LimparComandos();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY2(!sim_.Comandos().empty(), qPrintable(button->objectName()));
+    const auto received = sim_.Comandos();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.front().toHex(' '), command.toHex(' ')) << button->objectName().toStdString();
+  }
+
+  TMdbAdapterSim sim_;
+};
+
+std::vector<QByteArray> Hex(const std::vector<QByteArray>& commands) {
+  std::vector<QByteArray> out;
+  for (const QByteArray& c : commands) out.push_back(c.toHex(' '));
+  return out;
+}
+
+TEST_F(KioskCashTestPageTest, StartUpStacksANoteLeftInEscrow_AndEachRestartResetsBothAcceptors) {
+  StartKiosk();
+  const auto partida = Hex(sim_.Comandos());
+  EXPECT_NE(std::find(partida.begin(), partida.end(), mdb::Escrow(true).toHex(' ')), partida.end());
+  sim_.LimparComandos();
+  Main().ReiniciarOperacao();
+  QTRY_COMPARE(sim_.Comandos().size(), size_t{2});
+  EXPECT_EQ(Hex(sim_.Comandos()), Hex({mdb::ResetNoteiro(), mdb::ResetMoedeiro()}));
+}
+
+TEST_F(KioskCashTestPageTest, EachButtonSendsItsCommand) {
+  StartKiosk();
+  ASSERT_NE(Main().CashFlow, nullptr);
+  OpenCashPage();
+  Send(Main().btnResetMoedeiro, mdb::ResetMoedeiro());
+  Send(Main().btnAtivarMoedeiro, mdb::TiposMoeda(true));
+  Send(Main().btnDesativarMoedeiro, mdb::TiposMoeda(false));
+  Send(Main().btnResetNoteiro, mdb::ResetNoteiro());
+  Send(Main().btnAtivarNoteiro, mdb::TiposNota(true));
+  Send(Main().btnDesativarNoteiro, mdb::TiposNota(false));
+  Send(Main().btnAceitarNota, mdb::Escrow(true));
+  Send(Main().btnDevolverNota, mdb::Escrow(false));
+}
+
+TEST_F(KioskCashTestPageTest, NotesAndCoinsFollowTheButtons_AndTheSwitchesAndLogFollowTheDriver) {
+  StartKiosk();
+  OpenCashPage();
+  QTRY_VERIFY_WITH_TIMEOUT(Main().swConexao->isChecked(), 3000);
+  QTest::mouseClick(Main().btnAtivarNoteiro, Qt::LeftButton);
+  QTRY_VERIFY(Main().swConexaoNoteiro->isChecked());
+  EXPECT_FALSE(Main().swConexaoMoedeiro->isChecked());
+  QTRY_VERIFY(sim_.NoteiroLigado());
+
+  ASSERT_TRUE(sim_.InserirNota(1));
+  QTest::mouseClick(Main().btnDevolverNota, Qt::LeftButton);
+  QTRY_VERIFY(!sim_.NotaEmEscrow().has_value());  // given back
+  ASSERT_TRUE(sim_.InserirNota(1));
+  QTest::mouseClick(Main().btnAceitarNota, Qt::LeftButton);
+  QTRY_VERIFY(!sim_.NotaEmEscrow().has_value());  // stacked
+
+  Main().edtQtdeMoedas->setText("3");
+  QTest::mouseClick(Main().btnLiberarMoedas, Qt::LeftButton);
+  QTRY_COMPARE(sim_.MoedasPagas(), 3);
+  EXPECT_FALSE(Main().MemLogCashFlow->toPlainText().isEmpty()) << "the debug mode logs the driver";
+}
+
+TEST_F(KioskCashTestPageTest, ACoinCountThatIsNoNumber_IsRefused) {
+  StartKiosk();
+  OpenCashPage();
+  Main().edtQtdeMoedas->setText("três");
+  QTest::mouseClick(Main().btnLiberarMoedas, Qt::LeftButton);
+  ASSERT_EQ(messages_.Textos().size(), 1);
+  EXPECT_TRUE(messages_.Textos().front().startsWith(QStringLiteral("Quantidade de moedas inválida")));
+  EXPECT_EQ(sim_.MoedasPagas(), 0);
+}
+
+TEST_F(KioskCashTestPageTest, WithoutTheChangeCoin_TheKioskDoesNotStart) {
+  folder_.SetConfig("CASHFLOW", "MENORVALOR", "0");
+  EXPECT_THROW(StartKiosk(), std::exception);
+}
+
+TEST_F(KioskCashTestPageTest, WithoutACashAcceptor_TheTestPageSendsNothing) {
+  folder_.SetConfig("CASHFLOW", "USACASHFLOW", "FALSE");
+  StartKiosk();
+  EXPECT_EQ(Main().CashFlow, nullptr);
+  OpenCashPage();
+  for (QPushButton* b : {Main().btnResetMoedeiro, Main().btnAtivarNoteiro, Main().btnLiberarMoedas})
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+}  // namespace
