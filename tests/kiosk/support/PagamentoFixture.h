@@ -1,0 +1,166 @@
+#pragma once
+
+// The kiosk taking payments end to end: a car park whose tables can be paid for (product, chart of
+// accounts, payment forms 1 cash, 3 debit, 4 credit), card payments on the simulated network, the
+// receipt printer writing to memory, and the kiosk's messages recorded as they appear.
+//
+//   class MyTest : public pagamento_fixture::PagamentoTest {};
+//   TEST_F(MyTest, X) {
+//     ComCartao("approve-debit.txt");
+//     StartKiosk();
+//     const QString id = LookUp("250101120000", 40);      // payment page, fee 5,00
+//     QTest::mouseClick(Main().PnlBtnPagarCartaoDebito, Qt::LeftButton);
+//     EXPECT_EQ(Movto(id, "FL_STATUS_ACESSO"), "4");
+//   }
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kiosk/ZVRMain.h"
+#include "platform/printer/PosMemoria.h"
+#include "platform/printer/PosPrinter.h"
+#include "platform/tef/Tef.h"
+#include "tests/kiosk/support/KioskFixture.h"
+
+namespace pagamento_fixture {
+
+/// What SeedPagamento added to the kiosk's car park.
+struct PagamentoSeed {
+  QString produto{};
+  QString planoConta{};
+  /// A table without a product: its fee is computed, but no exit paid by it can be recorded.
+  QString tabelaSemProduto{};
+};
+
+class PagamentoTest : public kiosk_fixture::KioskTest {
+ protected:
+  static constexpr const char* kAdquirenteDebito = "REDE";
+  static constexpr const char* kAdquirenteCredito = "CIELO";
+  static constexpr const char* kAdquirentePix = "PIXBANCO";
+
+  static void SetUpTestSuite() {
+    KioskTest::SetUpTestSuite();
+    pagamento_ = SeedPagamento(*base_, seed_);
+  }
+
+  static PagamentoSeed SeedPagamento(kiosk_fixture::KioskDatabase& b, const kiosk_fixture::KioskSeed& s) {
+    PagamentoSeed p;
+    p.produto = b.AddProduct("Estacionamento Rotativo");
+    p.planoConta = b.Insert("FIN_PLCONTA", "GEN_FIN_PLCONTA_ID",
+                            {{"NU_PLCONTA", "3.1.01"}, {"DE_PLCONTA", "Receita de estacionamento"}, {"GEN_SITUACAO_ID", 1}});
+    for (const QString& tabela : {s.acesso.tabelaCarro, s.acesso.tabelaPerdido}) {
+      b.Exec("update VUVAV_TABELAPRECO set FAT_PRODUTO_ID = :P where ID = :T",
+             {{"P", p.produto.toLongLong()}, {"T", tabela.toLongLong()}});
+    }
+    p.tabelaSemProduto = b.AddPriceTable({{QTime(0, 0), QTime(23, 59, 59), TMoney::FromCents(700)}});
+    b.Exec("update VUVAV_TABPRECOHORARIO set FIN_PLCONTA_ID = :C", {{"C", p.planoConta.toLongLong()}});
+    for (const auto& [id, descricao] : {std::pair{1, "Dinheiro"}, {3, "Cartao Debito"}, {4, "Cartao Credito"}})
+      b.Insert("FIN_FORMA_PGTO", "", {{"ID", id}, {"DE_FORMA_PGTO", descricao}, {"NU_ORDEM", id}, {"GEN_SITUACAO_ID", 1}});
+    return p;
+  }
+
+  void SetUp() override {
+    KioskTest::SetUp();
+    folder_.SetConfig("VEVAZAV", "ACEITADINTESTE", "TRUE");
+  }
+
+  void TearDown() override {
+    for (QTimer* t : respostas_) delete t;
+    respostas_.clear();
+    KioskTest::TearDown();
+  }
+
+  /// Card and PIX payments on the simulated network playing `roteiro`: a sample of tools/sim/tef
+  /// ("approve-debit.txt") or a script's text.
+  void ComCartao(const QString& roteiro) {
+    for (const char* chave : {"USATEF", "ACEITACARTAODEBITO", "ACEITACARTAOCREDITO", "ACEITAPIX"})
+      folder_.SetConfig("VEVAZAV", chave, "TRUE");
+    folder_.SetConfig("VEVAZAV", "ADQUIRENTE_CARTAODEBITO", kAdquirenteDebito);
+    folder_.SetConfig("VEVAZAV", "ADQUIRENTE_CARTAOCREDITO", kAdquirenteCredito);
+    folder_.SetConfig("VEVAZAV", "ADQUIRENTE_PIX", kAdquirentePix);
+    folder_.SetConfig("TEF", "REDE", "SIMULADA");
+    folder_.SetConfig("TEF", "REGISTROCERTIFICACAO", "1234");
+    QString caminho = QStringLiteral(ZELVOR_SOURCE_DIR "/tools/sim/tef/") + roteiro;
+    if (!roteiro.endsWith(".txt")) {
+      caminho = folder_.Path("roteiro.txt");
+      QFile arquivo(caminho);
+      EXPECT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      arquivo.write(roteiro.toUtf8());
+    }
+    folder_.SetConfig("TEF", "ROTEIROSIMULADO", caminho);
+  }
+
+  /// Starts the kiosk with its receipt printer writing to memory and its messages recorded.
+  void StartKiosk() {
+    KioskTest::StartKiosk();
+    if (!inicio_.Main) return;
+    Kiosk().Impressora->SetDispositivo(impressora_);
+    QObject::connect(&Main(), &TZVR_Main::MensagemExibida, [this](const QString& texto) { mensagens_ << texto; });
+  }
+
+  /// An open ticket that entered `minutos` ago, typed in: the payment page shows its fee.
+  QString LookUp(const QString& numero, int minutos, const QString& tabela = QString()) {
+    const QString id = AddTicket(numero, minutos, tabela);
+    Type(numero + "\r");
+    EXPECT_EQ(Page(), Main().tabFormaPGTO);
+    return id;
+  }
+
+  /// Runs `responder` on the next dialog of type T once it is shown modally (the payment in progress
+  /// waits in it).
+  template <class T>
+  void AoAbrir(std::function<void(T&)> responder) {
+    auto* timer = new QTimer;
+    respostas_.push_back(timer);
+    QObject::connect(timer, &QTimer::timeout, [timer, responder] {
+      auto* dialogo = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (dialogo == nullptr || !dialogo->isVisible()) return;
+      timer->stop();
+      responder(*dialogo);
+    });
+    timer->start(10);
+  }
+
+  /// The card journal's words, in order.
+  QStringList Diario() const { return inicio_.Main->TEF->PayGoWeb.Diario.Palavras(); }
+  TTefLinha LinhaDiario(const QString& palavra) const {
+    const auto linhas = inicio_.Main->TEF->PayGoWeb.Diario.Linhas(palavra);
+    EXPECT_EQ(linhas.size(), 1) << palavra.toStdString();
+    return linhas.value(0);
+  }
+
+  /// A money column of a movement, exact (zero when null).
+  TMoney MovtoMoney(const QString& id, const QString& coluna) {
+    return Money("select " + coluna + " from VUVAV_MOVTO where ID = :ID", {{"ID", id.toLongLong()}});
+  }
+  TMoney Money(const QString& sql, const std::vector<std::pair<QString, QVariant>>& params) {
+    auto q = Base().Conn().NewQuery(sql);
+    for (const auto& [nome, valor] : params) q->ParamByName(nome).SetValue(valor);
+    q->Open();
+    return q->IsEmpty() ? TMoney() : q->Fields(0).AsMoney();
+  }
+  /// Rows of the finance and billing tables, all told.
+  int LinhasFinanceiras() {
+    int n = 0;
+    for (const char* t : {"FIN_MOVTO", "FIN_MOVTO_RATEIO", "FIN_MOVTO_BAIXA", "FAT_MOVTO", "FAT_MOVTO_ITEM", "FAT_MOVTO_FIN"})
+      n += Base().Count(t);
+    return n;
+  }
+
+  /// What the receipt printer got, as text.
+  QString Recibo() const { return impressora_->Texto(); }
+
+  static PagamentoSeed pagamento_;
+  std::shared_ptr<TPosMemoria> impressora_ = std::make_shared<TPosMemoria>("impressora de teste");
+  /// The messages the kiosk showed on its payment and closing pages, in order.
+  QStringList mensagens_;
+  std::vector<QTimer*> respostas_;
+};
+
+inline PagamentoSeed PagamentoTest::pagamento_;
+
+}  // namespace pagamento_fixture
