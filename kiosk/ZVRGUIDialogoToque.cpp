@@ -24,7 +24,7 @@ QLineEdit { color: #000000; border: 2px solid #9cc9e6; lineedit-password-charact
 QLineEdit:read-only { background: #f2f5f8; }
 )";
 
-QFont FonteDialogo() {
+QFont Fonte() {
   QFont fonte(kFamilia);
   fonte.setBold(true);
   fonte.setPixelSize(kFonte);
@@ -35,7 +35,7 @@ QFont FonteDialogo() {
 
 TZVRGUIDialogoToque::TZVRGUIDialogoToque(QWidget* parent) : TBRXGUIBasico(parent) {
   setStyleSheet(kEstilo);
-  setFont(FonteDialogo());
+  setFont(Fonte());
   pnl_FormBasico->setFrameShape(QFrame::Panel);
   pnl_FormBasico->setFrameShadow(QFrame::Sunken);
   pnl_FormBasico->setLineWidth(3);
@@ -58,10 +58,12 @@ int TZVRGUIDialogoToque::AlturaLinha(const QWidget* widget) {
   return QFontMetrics(widget->font()).boundingRect(QStringLiteral("H")).height();
 }
 
+void TZVRGUIDialogoToque::FonteDialogo(QWidget* controle) { controle->setFont(Fonte()); }
+
 QLabel* TZVRGUIDialogoToque::NovoTexto(QWidget* pai, const char* nome, const QString& texto) {
   auto* rotulo = new QLabel(texto, pai);
   rotulo->setObjectName(nome);
-  rotulo->setFont(FonteDialogo());
+  FonteDialogo(rotulo);
   rotulo->setAlignment(Qt::AlignCenter);
   return rotulo;
 }
@@ -70,7 +72,7 @@ QPushButton* TZVRGUIDialogoToque::NovoBotao(QWidget* pai, const char* nome, cons
                                             int resultado) {
   auto* botao = new QPushButton(texto, pai);
   botao->setObjectName(nome);
-  botao->setFont(FonteDialogo());
+  FonteDialogo(botao);
   botao->setMinimumSize(tamanho);
   botao->setAutoDefault(false);
   if (resultado != 0) connect(botao, &QPushButton::clicked, this, [this, resultado] { SetModalResult(resultado); });

@@ -26,6 +26,8 @@ class TZVRGUIDialogoToque : public TBRXGUIBasico {
   /// Borderless; the base forms' creation (the form grows by 7 pixels each way); no permission check.
   void FormCreate() override;
 
+  /// Gives a control the dialogs' type (bold, 32 pixels).
+  static void FonteDialogo(QWidget* controle);
   /// A title or message label in the dialogs' type.
   QLabel* NovoTexto(QWidget* pai, const char* nome, const QString& texto);
   /// A touch button that ends the dialog with `resultado` (0: ends nothing).

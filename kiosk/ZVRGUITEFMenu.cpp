@@ -31,6 +31,7 @@ TZVRGUITEFMenu::TZVRGUITEFMenu(QWidget* parent) : TZVRGUIDialogoToque(parent) {
   lbOpcoes = new QListWidget(Splitter1);
   lbOpcoes->setObjectName("lbOpcoes");
   lbOpcoes->setSelectionMode(QAbstractItemView::SingleSelection);
+  FonteDialogo(lbOpcoes);
   mOpcao = new QPlainTextEdit(Splitter1);
   mOpcao->setObjectName("mOpcao");
   QFont courier(QStringLiteral("Courier"));

@@ -21,7 +21,7 @@ using namespace tipo_campo;
 using namespace texto_mascara;
 
 namespace {
-constexpr QSize kTamanho{600, 250};
+constexpr QSize kTamanho{600, 290};
 constexpr int kAlturaTitulo = 50;
 constexpr QChar kBackspace = u'\b';
 constexpr QChar kEnter = u'\r';
@@ -43,6 +43,7 @@ TZVRGUITEFObtemCampos::TZVRGUITEFObtemCampos(QWidget* parent) : TZVRGUIDialogoTo
   edtResposta->setObjectName("edtResposta");
   edtResposta->setFixedSize(502, 47);
   edtResposta->setAlignment(Qt::AlignCenter);
+  FonteDialogo(edtResposta);
   btnOK = NovoBotao(pnlCorpo, "btnOK", "OK", {115, 62}, mrOk);
   btnCancelar = NovoBotao(pnlCorpo, "btnCancelar", "CANCELAR", {179, 62}, mrCancel);
   // Touches on the buttons leave the keyboard with the edit.
@@ -55,6 +56,7 @@ TZVRGUITEFObtemCampos::TZVRGUITEFObtemCampos(QWidget* parent) : TZVRGUIDialogoTo
   auto* corpo = new QVBoxLayout(pnlCorpo);
   corpo->setContentsMargins(12, 6, 12, 12);
   corpo->addWidget(edtResposta, 0, Qt::AlignHCenter);
+  corpo->addSpacing(16);
   corpo->addStretch(1);
   corpo->addLayout(botoes);
 

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -146,7 +147,9 @@ void TZVRMainTela::CriarFormaPGTO() {
   corpo->addWidget(lblValorNumTicketFormaPGTO, 1, 1);
   corpo->addWidget(RotuloTitulo(pnlCorpoFormPGTO, "lblTituloEntrada", "ENTRADA"), 2, 0);
   corpo->addWidget(lblDataHoraEntrada, 2, 1);
-  MemMensagemFormaPGTO = Memo(tabFormaPGTO, "MemMensagemFormaPGTO", kTexto);
+  MemMensagemFormaPGTO = Memo(tabFormaPGTO, "MemMensagemFormaPGTO", kBotao);
+  // The card network's and the cash acceptor's messages, in the middle where the driver looks.
+  MemMensagemFormaPGTO->document()->setDefaultTextOption(QTextOption(Qt::AlignCenter));
 
   pnlRodape = new QWidget(tabFormaPGTO);
   pnlRodape->setObjectName("pnlRodape");
@@ -161,9 +164,12 @@ void TZVRMainTela::CriarFormaPGTO() {
   auto* botoes = new QHBoxLayout(pnlBotoesFormaPGTO);
   botoes->setContentsMargins(0, 0, 0, 0);
   botoes->setSpacing(16);
-  for (QPushButton* b :
-       {PnlBtnPagarCartaoDebito, PnlBtnPagarCartaoCredito, PnlBtnPagarDinheiro, PnlBtnPagarPIX, PnlBtnPagarDinTest})
-    botoes->addWidget(b);
+  for (QPushButton* b : {pnlFormaPGTOPBtnCancelar, PnlBtnPagarCartaoDebito, PnlBtnPagarCartaoCredito,
+                         PnlBtnPagarDinheiro, PnlBtnPagarPIX, PnlBtnPagarDinTest}) {
+    // However many choices the terminal offers, the row never makes the page wider than the screen.
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    if (b != pnlFormaPGTOPBtnCancelar) botoes->addWidget(b);
+  }
   auto* rodape = new QHBoxLayout(pnlRodape);
   rodape->setContentsMargins(0, 0, 0, 0);
   rodape->setSpacing(16);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The kiosk taking payments end to end: a car park whose tables can be paid for (product, chart of
-// accounts, payment forms 1 cash, 3 debit, 4 credit), card payments on the simulated network, the
-// receipt printer writing to memory, and the kiosk's messages recorded as they appear.
+// The kiosk taking payments end to end: a car park whose tables can be paid for (SeedPagamento), card
+// payments on the simulated network, the receipt printer writing to memory, and the kiosk's messages
+// recorded as they appear.
 //
 //   class MyTest : public pagamento_fixture::PagamentoTest {};
 //   TEST_F(MyTest, X) {
@@ -10,11 +10,11 @@
 //     StartKiosk();
 //     const QString id = LookUp("250101120000", 40);      // payment page, fee 5,00
 //     QTest::mouseClick(Main().PnlBtnPagarCartaoDebito, Qt::LeftButton);
-//     EXPECT_EQ(Movto(id, "FL_STATUS_ACESSO"), "4");
+//     EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
 //   }
 
 #include <QApplication>
-#include <QPointer>
+#include <QFile>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -25,16 +25,9 @@
 #include "platform/printer/PosPrinter.h"
 #include "platform/tef/Tef.h"
 #include "tests/kiosk/support/KioskFixture.h"
+#include "tests/kiosk/support/PagamentoSeed.h"
 
 namespace pagamento_fixture {
-
-/// What SeedPagamento added to the kiosk's car park.
-struct PagamentoSeed {
-  QString produto{};
-  QString planoConta{};
-  /// A table without a product: its fee is computed, but no exit paid by it can be recorded.
-  QString tabelaSemProduto{};
-};
 
 class PagamentoTest : public kiosk_fixture::KioskTest {
  protected:
@@ -45,22 +38,6 @@ class PagamentoTest : public kiosk_fixture::KioskTest {
   static void SetUpTestSuite() {
     KioskTest::SetUpTestSuite();
     pagamento_ = SeedPagamento(*base_, seed_);
-  }
-
-  static PagamentoSeed SeedPagamento(kiosk_fixture::KioskDatabase& b, const kiosk_fixture::KioskSeed& s) {
-    PagamentoSeed p;
-    p.produto = b.AddProduct("Estacionamento Rotativo");
-    p.planoConta = b.Insert("FIN_PLCONTA", "GEN_FIN_PLCONTA_ID",
-                            {{"NU_PLCONTA", "3.1.01"}, {"DE_PLCONTA", "Receita de estacionamento"}, {"GEN_SITUACAO_ID", 1}});
-    for (const QString& tabela : {s.acesso.tabelaCarro, s.acesso.tabelaPerdido}) {
-      b.Exec("update VUVAV_TABELAPRECO set FAT_PRODUTO_ID = :P where ID = :T",
-             {{"P", p.produto.toLongLong()}, {"T", tabela.toLongLong()}});
-    }
-    p.tabelaSemProduto = b.AddPriceTable({{QTime(0, 0), QTime(23, 59, 59), TMoney::FromCents(700)}});
-    b.Exec("update VUVAV_TABPRECOHORARIO set FIN_PLCONTA_ID = :C", {{"C", p.planoConta.toLongLong()}});
-    for (const auto& [id, descricao] : {std::pair{1, "Dinheiro"}, {3, "Cartao Debito"}, {4, "Cartao Credito"}})
-      b.Insert("FIN_FORMA_PGTO", "", {{"ID", id}, {"DE_FORMA_PGTO", descricao}, {"NU_ORDEM", id}, {"GEN_SITUACAO_ID", 1}});
-    return p;
   }
 
   void SetUp() override {
