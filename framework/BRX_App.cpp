@@ -10,12 +10,39 @@
 
 #include "framework/BRX_FuncoesINI.h"
 #include "framework/VekDBConnection.h"
+#include "framework/VekDBDialect.h"
 #include "platform/Exception.h"
 
 namespace {
 std::atomic<TBRX_App*> gApp{nullptr};
 constexpr int kLogIndent = 11;
 constexpr int kLogRuleWidth = 84;
+
+QString LostNote(const QString& rowID, const QString& reason, const QString& msg) {
+  return "GravarLog: log row " + (rowID.isEmpty() ? QStringLiteral("without ID") : rowID) + " not stored (" + reason +
+         "): " + msg;
+}
+
+/// A log row that is not stored leaves a line on standard error: none goes without a trace.
+void LogRowLost(const QString& rowID, const QString& reason, const QString& msg) {
+  const QByteArray line = (LostNote(rowID, reason, msg) + '\n').toUtf8();
+  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+  std::fflush(stderr);
+}
+
+void StoreLogRow(TVekDBConnection& conn, const QString& rowID, const QDateTime& when, const QString& msg) {
+  try {
+    auto query = conn.NewQuery(VekDBDialect::LogInsertStatement(conn.DBType()), nullptr);
+    query->ParamByName("ID").SetAsString(rowID);
+    if (TParam* dhLog = query->FindParam("DH_LOG")) dhLog->SetAsDateTime(TDateTime::FromQDateTime(when));
+    query->ParamByName("TX_LOG").SetAsString(msg);
+    query->ExecSQL();
+  } catch (const std::exception& e) {
+    LogRowLost(rowID, ExceptionMessage(e), msg);
+  } catch (...) {
+    LogRowLost(rowID, "unknown failure", msg);
+  }
+}
 }  // namespace
 
 TBRX_App* App() { return gApp.load(); }
@@ -69,17 +96,19 @@ void TBRX_App::GravarLog(QString& logID, const QString& msg, TVekDBConnection* c
   QString rowID;
   try {
     if (conn == nullptr) conn = Conexao;
-    try {
-      rowID = conn->GetSequence("GEN_SYS_LOG_ID");
-      auto query = conn->NewQuery(
-          "insert into SYS_LOG (ID, DH_LOG, TX_LOG, GEN_SITUACAO_ID)              values (:ID, current_timestamp, "
-          ":TX_LOG, 1)",
-          nullptr);
-      query->ParamByName("ID").SetAsString(rowID);
-      query->ParamByName("TX_LOG").SetAsString(msg);
-      query->ExecSQL();
-    } catch (...) {
-      // A log row that cannot be stored is left out; the console block still shows.
+    const QDateTime when = QDateTime::currentDateTime();
+    if (conn == nullptr) {
+      LogRowLost(rowID, "no database connection", msg);
+    } else {
+      try {
+        rowID = conn->GetSequence("GEN_SYS_LOG_ID");
+        // On SQLite a thread that is writing in a transaction would wait for itself: the row is then
+        // written once that transaction has ended, committed or rolled back (it is kept either way).
+        conn->AfterOwnWrite([conn, rowID, when, msg] { StoreLogRow(*conn, rowID, when, msg); },
+                            LostNote(rowID, "the thread ended inside its transaction", msg));
+      } catch (const std::exception& e) {
+        LogRowLost(rowID, ExceptionMessage(e), msg);
+      }
     }
     if (!ConsoleProgram) {
       logID = rowID;
@@ -87,7 +116,7 @@ void TBRX_App::GravarLog(QString& logID, const QString& msg, TVekDBConnection* c
     }
     QString block;
     block += " Cód. Log: " + rowID + '\n';
-    block += "Data Hora: " + QDateTime::currentDateTime().toString("dd-MM-yyyy HH:mm:ss zzz") + '\n';
+    block += "Data Hora: " + when.toString("dd-MM-yyyy HH:mm:ss zzz") + '\n';
     QString line = msg.isEmpty() ? QStringLiteral("Log sem mensagem") : QString();
     for (QChar c : msg) {
       if (c == '\n') {

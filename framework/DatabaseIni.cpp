@@ -1,45 +1,70 @@
 #include "framework/DatabaseIni.h"
 
+#include <QDir>
+
 #include "framework/BRX_App.h"
 #include "framework/BRX_FuncoesINI.h"
+#include "platform/Exception.h"
 
 namespace {
 constexpr auto kSection = "CONN_01";
 
-QString ValueOf(const QStringList& lines, const QString& name) {
-  for (const QString& line : lines) {
-    const int eq = line.indexOf('=');
-    if (eq >= 0 && line.left(eq) == name) return line.mid(eq + 1);
+/// The driver names database.ini accepts, with the kind and builder dialect each chooses.
+struct TDriverKind {
+  const char* name;
+  TVekDBType kind;
+  TDBName dialect;
+};
+constexpr TDriverKind kDrivers[] = {
+    {"FB", dbtFirebird, dbnFirebird},
+    {"MSSQLServer", dbtMSSQLServer, dbnMSSQL},
+    {"SQLite3", dbtSQLite3, dbnSQLite},
+};
+
+/// The driver named by `value`, whatever its letter case; an unknown name stops the start.
+const TDriverKind& DriverOf(const QString& value, const QString& iniPath) {
+  QStringList accepted;
+  for (const TDriverKind& d : kDrivers) {
+    if (value.trimmed().compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0) return d;
+    accepted << d.name;
   }
-  return QString();
+  throw Exception(QStringLiteral("Unknown database driver \"%1\" in %2 [%3]; accepted: %4")
+                      .arg(value, iniPath, QLatin1String(kSection), accepted.join(", ")));
 }
 }  // namespace
 
 TDatabaseIni TDatabaseIni::Ler(TBRX_App& app, TDatabaseIniProgram program) {
   TDatabaseIni out;
-  auto read = [&app](const QString& key, const QString& def) {
-    return TBRX_FuncoesINI::LerIni(app.GetConfPath() + "/database.ini", kSection, key, def);
+  const QString iniPath = app.GetConfPath() + "/database.ini";
+  auto read = [&iniPath](const QString& key, const QString& def) {
+    return TBRX_FuncoesINI::LerIni(iniPath, kSection, key, def);
   };
   QStringList& lines = out.ParametrosConexao;
   const QString appPath = app.GetAppPath();
-  lines << "Driver=" + read("driver", "FB");
+  const TDriverKind& driver = DriverOf(read("driver", "FB"), iniPath);
+  out.TipoBanco = driver.kind;
+  out.DialetoSQL = driver.dialect;
+  lines << QStringLiteral("Driver=") + driver.name;
+
+  if (driver.kind == dbtSQLite3) {
+    // A file beside the program: no server, user, password or character set to read or write back,
+    // and a relative path is taken from the application folder, wherever the program was started.
+    const QString database = read("database", appPath + "/data/dados.fdb");
+    lines << "DatabaseName=" + QDir::cleanPath(QDir(appPath).absoluteFilePath(database));
+    return out;
+  }
+
   lines << "HostName=" + read("server", "127.0.0.1");
   lines << "DatabaseName=" + read("database", appPath + "/data/dados.fdb");
   lines << "UserName=" + read("username", "SYSDBA");
   lines << "Password=" + read("password", "plovender");
   lines << "Charset=" + read("Charset", "UTF8");
 
-  const QString driver = ValueOf(lines, "Driver");
-  if (driver == "FB") {
-    out.TipoBanco = dbtFirebird;
-    out.DialetoSQL = dbnFirebird;
+  if (driver.kind == dbtFirebird) {
     lines << "SQLDialect=" + read("SQLDialect", "3");
     lines << "WireCompression=" + read("WireCompression", "False");
     lines << "Port=" + read("port", "3050");
-  }
-  if (driver == "MSSQLServer") {
-    out.TipoBanco = dbtMSSQLServer;
-    out.DialetoSQL = dbnMSSQL;
+  } else {
     if (program == TDatabaseIniProgram::Server) {
       lines << "AUTOCOMMIT=TRUE";
       lines << "ApplicationName=" + app.GetNomeAplicacao();
@@ -48,10 +73,6 @@ TDatabaseIni TDatabaseIni::Ler(TBRX_App& app, TDatabaseIniProgram program) {
     }
     lines << "Port=" + read("port", "1433");
     lines << QString();
-  }
-  if (driver == "SQLite3") {
-    out.TipoBanco = dbtSQLite3;
-    out.DialetoSQL = dbnSQLite;
   }
   return out;
 }

@@ -19,7 +19,9 @@ struct TDatabaseIni {
   TVekDBType TipoBanco = dbtFirebird;
   TDBName DialetoSQL = dbnMSSQL;
 
-  /// Reads conf/database.ini of the application, writing every missing or empty key back with its default.
+  /// Reads conf/database.ini of the application, writing every missing or empty key the chosen kind
+  /// uses back with its default. The driver name is matched without regard to letter case; an
+  /// unknown one raises Exception, naming the accepted ones.
   static TDatabaseIni Ler(TBRX_App& app, TDatabaseIniProgram program);
   /// The main connection: kind, 64-bit key columns and the configuration lines loaded; not connected.
   std::unique_ptr<TVekDBConnection> CriarConexao() const;

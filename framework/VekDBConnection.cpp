@@ -1,10 +1,14 @@
 #include "framework/VekDBConnection.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QRegularExpression>
 
 #include "framework/VekDBDialect.h"
 #include "platform/Exception.h"
+#include "platform/sql/SqlStatement.h"
+#include "platform/sql/SqliteWriterLock.h"
 
 namespace {
 
@@ -137,8 +141,14 @@ std::unique_ptr<TSQLTransaction> TVekDBConnection::NewTransaction() {
 std::unique_ptr<TSQLQuery> TVekDBConnection::NewQuery(const QString& sql, TSQLTransaction* transaction) {
   if (connection_ == nullptr) throw EDatabaseError("Database not assigned: the connection was never opened");
   auto query = std::make_unique<TSQLQuery>(connection_.get());
-  if (transaction == nullptr) query->AdoptTransaction(NewTransaction());
-  else query->SetTransaction(transaction);
+  if (transaction == nullptr) {
+    // A lookup's transaction of its own reads without holding up writers until it writes itself.
+    auto own = NewTransaction();
+    own->ReadOnlyUntilWrite = ReturnsRows(sql);
+    query->AdoptTransaction(std::move(own));
+  } else {
+    query->SetTransaction(transaction);
+  }
   query->ReadOnly = false;
   if (!sql.isEmpty()) {
     query->Close();
@@ -171,10 +181,11 @@ QString TVekDBConnection::GetSequence(const QString& name) {
   }
 }
 
-// SQLite has no generators: a row per name in SYS_SEQUENCE, advanced and committed in a transaction
-// of its own, so a value is never handed out twice, also when the caller rolls back. SQLite lets one
-// session write a database at a time, and the caller's transaction may already be writing, so the
-// sequences live in a companion file beside the database ("<database>-seq").
+// SQLite has no generators: a row per name in SYS_SEQUENCE, advanced and committed in a writing
+// transaction of its own, so a value is never handed out twice, also when the caller rolls back.
+// SQLite lets one session write a database at a time, and the caller's transaction may already be
+// writing, so the sequences live in a companion file beside the database ("<database>-seq"), made
+// empty at the first read when db/create-database has not made it.
 QString TVekDBConnection::SqliteSequence(const QString& name) {
   const QString key = AsciiUpper(name);
   {
@@ -185,6 +196,8 @@ QString TVekDBConnection::SqliteSequence(const QString& name) {
       sequenceConnection_ = std::make_unique<TSQLConnection>(settings);
     }
   }
+  const QString file = sequenceConnection_->Settings().DatabaseName;
+  if (!QFileInfo::exists(file)) QFile(file).open(QIODevice::WriteOnly | QIODevice::Append);
   TSQLTransaction transaction(sequenceConnection_.get());
   auto upsert = std::make_unique<TSQLQuery>(sequenceConnection_.get(), &transaction);
   try {
@@ -209,6 +222,14 @@ QString TVekDBConnection::SqliteSequence(const QString& name) {
   } catch (const std::exception& e) {
     throw EDatabaseError("Error: CONN-0007\r" + ExceptionMessage(e));
   }
+}
+
+void TVekDBConnection::AfterOwnWrite(std::function<void()> work, const QString& lostNote) {
+  if (dbType_ != dbtSQLite3) {
+    work();
+    return;
+  }
+  TSqliteWriterLock::AfterThisThreadWrites(DatabaseName, std::move(work), lostNote);
 }
 
 TDateTime TVekDBConnection::GetServerDateTime() {

@@ -83,6 +83,11 @@ class TVekDBConnection {
   QString GetConfigText() const;
   /// A new connected connector of the same kind and configuration; the caller owns it.
   std::unique_ptr<TVekDBConnection> CloneConnection();
+  /// Runs `work`, a write of its own on this database, at once; on SQLite, while the calling thread
+  /// writes this database in a transaction (on any connector), right after that transaction ends:
+  /// the write would otherwise wait for the thread itself. `lostNote` goes to standard error should
+  /// the thread end before.
+  void AfterOwnWrite(std::function<void()> work, const QString& lostNote);
 
   TVekDBType DBType() const { return dbType_; }
   /// The current connection object; none before the first Connect.

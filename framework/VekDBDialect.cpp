@@ -26,6 +26,13 @@ QString ServerDateTimeStatement(TVekDBType kind) {
   }
 }
 
+QString LogInsertStatement(TVekDBType kind) {
+  if (kind == dbtSQLite3)
+    return "insert into SYS_LOG (ID, DH_LOG, TX_LOG, GEN_SITUACAO_ID)              values (:ID, :DH_LOG, :TX_LOG, 1)";
+  return "insert into SYS_LOG (ID, DH_LOG, TX_LOG, GEN_SITUACAO_ID)              values (:ID, current_timestamp, "
+         ":TX_LOG, 1)";
+}
+
 QString QtDriverName(TVekDBType kind) {
   switch (kind) {
     case dbtFirebird: return "QIBASE";

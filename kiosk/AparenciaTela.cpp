@@ -1,11 +1,11 @@
 #include "kiosk/AparenciaTela.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QFont>
+#include <QPushButton>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace aparencia_tela {
 namespace {
@@ -17,7 +17,7 @@ constexpr const char* kPropriedade = "escalaFonte";
 constexpr const char* kFamilia = "Calibri";
 constexpr const char* kEstilo = R"(
 QWidget#ZVR_Main, QDialog, QStackedWidget > QWidget { background: #ffffff; }
-QPushButton { border: none; border-radius: 12px; color: #ffffff; background: #1f5fa8; padding: 8px 16px; }
+QPushButton { border: none; border-radius: 12px; color: #ffffff; background: #1f5fa8; padding: 8px 8px; }
 QPushButton:pressed { background: #163f70; }
 QPushButton:disabled { background: #9aa7b5; color: #e8ecf0; }
 QPushButton#pnlBtnIniciar { border-radius: 0; background: #1f5fa8; }
@@ -30,14 +30,25 @@ QLabel#lblValorFormaPGTO { color: #2e7d32; }
 QLabel[titulo="true"] { color: #5f6b78; }
 QPlainTextEdit { border: none; background: #f2f5f8; color: #1a1a1a; }
 QPlainTextEdit#MemLogCashFlow { background: #101418; color: #d8f0d8; }
+QPlainTextEdit#MemMensagemFormaPGTO { background: #ffffff; color: #1f5fa8; }
 QGroupBox { color: #1a1a1a; border: 2px solid #c5ced8; border-radius: 8px; margin-top: 1.2em; padding: 8px; }
 QGroupBox::title { subcontrol-origin: margin; left: 12px; }
 QCheckBox { color: #1a1a1a; }
-QCheckBox::indicator { width: 1.6em; height: 1.6em; }
+QCheckBox::indicator { width: 32px; height: 32px; }
 )";
 }  // namespace
 
 void Escala(QWidget* widget, double escala) { widget->setProperty(kPropriedade, escala); }
+
+QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto, double escala) {
+  auto* b = new QPushButton(texto, pai);
+  b->setObjectName(nome);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  b->setMinimumSize(1, 1);
+  Escala(b, escala);
+  return b;
+}
 
 void Ajustar(QWidget* janela) {
   // A wide screen is sized by its height, a narrow one by its width, so the texts always fit.

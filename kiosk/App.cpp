@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "domain/FuncoesFaturamento.h"
-#include "domain/NV31FinFuncoes.h"
+#include "domain/gui/NV31FinFuncoesGUI.h"
 #include "framework/BRX_SecSistemaBase.h"
 #include "framework/DatabaseIni.h"
 #include "framework/NV31FinParametroGlobal.h"
@@ -11,6 +11,7 @@
 #include "framework/RegistroEmpresa.h"
 #include "framework/ZVRParametroGlobal.h"
 #include "framework/ZVRParametroLocal.h"
+#include "platform/Exception.h"
 #include "platform/printer/PosPrinter.h"
 #include "platform/sql/SqlQuery.h"
 #include "platform/sql/SqlTransaction.h"
@@ -28,7 +29,7 @@ struct TApp::Objetos {
   std::unique_ptr<TZVRParametroGlobal> ParametroGlobal;
   std::unique_ptr<TZVRParametroLocal> ParametroLocal;
   std::unique_ptr<TBRXSecSistemaBase> Seguranca;
-  std::unique_ptr<TNV31FinFuncoes> FinFuncoes;
+  std::unique_ptr<TNV31FinFuncoesGUI> FinFuncoes;
   std::unique_ptr<TFuncoesFaturamento> FuncoesFaturamento;
   std::unique_ptr<TSQLQuery> Empresa;
   std::unique_ptr<TPosPrinter> Impressora;
@@ -54,7 +55,7 @@ TApp::TApp(const QString& executablePath) : TBRX_App(false), FObjetos(std::make_
   ParametroLocal = o.ParametroLocal.get();
   o.Seguranca = std::make_unique<TBRXSecSistemaBase>();
   Seguranca = o.Seguranca.get();
-  o.FinFuncoes = std::make_unique<TNV31FinFuncoes>();
+  o.FinFuncoes = std::make_unique<TNV31FinFuncoesGUI>();
   FinFuncoes = o.FinFuncoes.get();
   o.FuncoesFaturamento = std::make_unique<TFuncoesFaturamento>();
   FuncoesFaturamento = o.FuncoesFaturamento.get();
@@ -94,6 +95,14 @@ void TApp::Conectar() {
   Impressora = nullptr;
   o.Impressora = std::move(impressora);
   Impressora = o.Impressora.get();
+}
+
+TNV31FinFuncoesGUI& TApp::FinFuncoesGUI() { return *FObjetos->FinFuncoes; }
+
+TApp& AppQuiosque() {
+  auto* app = dynamic_cast<TApp*>(App());
+  if (app == nullptr) throw Exception("O programa não tem o objeto de aplicação do quiosque");
+  return *app;
 }
 
 QString TApp::GerarID(const QString& tableName) { return GerarID(kPrefixoHandle25, tableName); }

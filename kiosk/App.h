@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "framework/BRX_App.h"
 #include "framework/VekDBConnection.h"
@@ -12,6 +11,8 @@
 /// parameter sets, the finance, billing and security objects; once connected, the company record and
 /// the receipt printer. Holds no INI helper: every INI read goes through TBRX_FuncoesINI's static
 /// operations. The kiosk program never releases it; tests do.
+class TNV31FinFuncoesGUI;
+
 class TApp : public TBRX_App {
  public:
   /// The prefix of the kiosk's HANDLE25 keys (15 characters).
@@ -40,8 +41,13 @@ class TApp : public TBRX_App {
   QStringList ParametrosConexao;
   /// The operator cash register the terminal check opened for this terminal; empty until then.
   QString CaixaOperadorID;
+  /// The finance routines (also FinFuncoes) with the operator register's openings through its form.
+  TNV31FinFuncoesGUI& FinFuncoesGUI();
 
  private:
   struct Objetos;
   std::unique_ptr<Objetos> FObjetos;
 };
+
+/// The kiosk's application object: the global App(). Raises when the program has none.
+TApp& AppQuiosque();

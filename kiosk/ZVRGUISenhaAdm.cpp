@@ -19,14 +19,8 @@ constexpr const char* kInvalida = "SENHA INVÁLIDA";
 constexpr const char* kLinhas[] = {"1234567890", "qwertyuiop", "asdfghjkl@", "zxcvbnm.-_", "#*!$&%+=?/"};
 constexpr const char* kTecla = "tecla";
 
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto, double escala) {
-  auto* b = new QPushButton(texto, pai);
-  b->setObjectName(nome);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  Escala(b, escala);
-  return b;
-}
+/// A key's caption: "&" marks a shortcut on a button, so it is written twice to show.
+QString Legenda(QChar c) { return c == '&' ? QStringLiteral("&&") : QString(c); }
 }  // namespace
 
 TZVRGUISenhaAdm::TZVRGUISenhaAdm(QString senhaEsperada, QWidget* parent)
@@ -50,9 +44,9 @@ TZVRGUISenhaAdm::TZVRGUISenhaAdm(QString senhaEsperada, QWidget* parent)
   for (const char* teclas : kLinhas) {
     int coluna = 0;
     for (const QChar c : QString::fromLatin1(teclas)) {
-      QPushButton* tecla = Botao(this, "btnTecla", QString(c), kTexto);
-      tecla->setProperty(kTecla, true);
-      connect(tecla, &QPushButton::clicked, this, [this, tecla] { Teclar(tecla->text()); });
+      QPushButton* tecla = Botao(this, "btnTecla", Legenda(c), kTexto);
+      tecla->setProperty(kTecla, QString(c));
+      connect(tecla, &QPushButton::clicked, this, [this, tecla] { Teclar(tecla->property(kTecla).toString()); });
       teclado->addWidget(tecla, linha, coluna++);
     }
     ++linha;
@@ -93,8 +87,13 @@ void TZVRGUISenhaAdm::Teclar(const QString& tecla) { edtSenha->insert(tecla); }
 void TZVRGUISenhaAdm::TrocarCaixa() {
   maiusculas_ = !maiusculas_;
   btnMaiusculas->setText(maiusculas_ ? "abc" : "ABC");
-  for (QPushButton* b : findChildren<QPushButton*>())
-    if (b->property(kTecla).toBool()) b->setText(maiusculas_ ? b->text().toUpper() : b->text().toLower());
+  for (QPushButton* b : findChildren<QPushButton*>()) {
+    const QString c = b->property(kTecla).toString();
+    if (c.isEmpty()) continue;
+    const QString nova = maiusculas_ ? c.toUpper() : c.toLower();
+    b->setProperty(kTecla, nova);
+    b->setText(Legenda(nova.front()));
+  }
 }
 
 void TZVRGUISenhaAdm::Confirmar() {

@@ -2,8 +2,8 @@
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,8 +21,9 @@ TZVRGUISplashBase::TZVRGUISplashBase(QWidget* parent)
   Image1 = new QLabel("ZELVOR", this);
   Image1->setObjectName("Image1");
   Image1->setAlignment(Qt::AlignCenter);
-  Image1->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1f5fa8, stop:1 #0d2f57);"
-                        "color: #ffffff;");
+  Image1->setStyleSheet(
+      "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1f5fa8, stop:1 #0d2f57);"
+      "color: #ffffff;");
   QFont marca("Calibri");
   marca.setPixelSize(72);
   marca.setBold(true);
@@ -52,6 +53,5 @@ TZVRGUISplashBase::TZVRGUISplashBase(QWidget* parent)
   // The module's name lies over the picture's top right corner.
   lblNomeModulo->setGeometry(0, 12, kLargura - 16, 40);
   lblNomeModulo->raise();
-  if (const QScreen* tela = QGuiApplication::primaryScreen())
-    move(tela->geometry().center() - rect().center());
+  if (const QScreen* tela = QGuiApplication::primaryScreen()) move(tela->geometry().center() - rect().center());
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -33,6 +34,7 @@ constexpr auto kTicketNaoLocalizado = 1500ms;
 TZVR_Main::TZVR_Main(QWidget* parent) : TZVRMainTela(parent) {}
 
 void TZVR_Main::FormCreate() {
+  move(0, 0);
   setWindowFlag(Qt::FramelessWindowHint);
   ConfirmarFechamento = false;
   Estado = kOcioso;
@@ -42,15 +44,15 @@ void TZVR_Main::FormCreate() {
   tmNaoLocalizado->setSingleShot(true);
   connect(tmNaoLocalizado, &QTimer::timeout, this, [this] { ReiniciarOperacao(); });
   connect(tmInoperante, &QTimer::timeout, this, [this] { Tratar([this] { tmInoperanteTimer(); }); });
-  connect(pnlBtnIniciar, &QPushButton::clicked, this, [this] { Tratar([this] { IniciarLeituraTicket(); }); });
-  connect(pnlLerTicketBtnCancelar, &QPushButton::clicked, this, [this] { ReiniciarOperacao(); });
-  connect(pnlFormaPGTOPBtnCancelar, &QPushButton::clicked, this, [this] { CancelarPagamento(); });
-  connect(PnlBtnCartaoPedido, &QPushButton::clicked, this, [this] { ProcessarCartaoPerdido(); });
-  connect(PnlBtnPagarCartaoDebito, &QPushButton::clicked, this, [this] { Tratar([this] { PagarCartaoDebito(); }); });
-  connect(PnlBtnPagarCartaoCredito, &QPushButton::clicked, this, [this] { Tratar([this] { PagarCartaoCredito(); }); });
-  connect(PnlBtnPagarPIX, &QPushButton::clicked, this, [this] { Tratar([this] { PagarPIX(); }); });
-  connect(PnlBtnPagarDinheiro, &QPushButton::clicked, this, [this] { Tratar([this] { PagarDinheiro(); }); });
-  connect(PnlBtnPagarDinTest, &QPushButton::clicked, this, [this] { Tratar([this] { PagarDinheiroTeste(); }); });
+  AoTocar(pnlBtnIniciar, &TZVR_Main::IniciarLeituraTicket);
+  AoTocar(pnlLerTicketBtnCancelar, &TZVR_Main::ReiniciarOperacao);
+  AoTocar(pnlFormaPGTOPBtnCancelar, &TZVR_Main::CancelarPagamento);
+  AoTocar(PnlBtnCartaoPedido, &TZVR_Main::ProcessarCartaoPerdido);
+  AoTocar(PnlBtnPagarCartaoDebito, &TZVR_Main::PagarCartaoDebito);
+  AoTocar(PnlBtnPagarCartaoCredito, &TZVR_Main::PagarCartaoCredito);
+  AoTocar(PnlBtnPagarPIX, &TZVR_Main::PagarPIX);
+  AoTocar(PnlBtnPagarDinheiro, &TZVR_Main::PagarDinheiro);
+  AoTocar(PnlBtnPagarDinTest, &TZVR_Main::PagarDinheiroTeste);
   LigarMenuAdm();
   ConfigurarBotoesPagamento();
   pgGeral->setCurrentWidget(tabInicio);
@@ -65,16 +67,21 @@ TZVR_Main::~TZVR_Main() {
   CashFlow.reset();
 }
 
+void TZVR_Main::ExibirTelaCheia() {
+  setGeometry(screen()->geometry());
+  showFullScreen();
+}
+
 void TZVR_Main::ConfigurarBotoesPagamento() {
   const TZVRParametroLocal& p = *App()->ParametroLocal;
   const bool tef = p.GetUsaTEF();
   PnlBtnPagarCartaoDebito->setVisible(tef && p.GetAceitaCartaoDebito() && !p.GetAdquirenteCartaoDebito().isEmpty());
-  PnlBtnPagarCartaoCredito->setVisible(tef && p.GetAceitaCartaoCredito() &&
-                                       !p.GetAdquirenteCartaoCredito().isEmpty());
+  PnlBtnPagarCartaoCredito->setVisible(tef && p.GetAceitaCartaoCredito() && !p.GetAdquirenteCartaoCredito().isEmpty());
   PnlBtnPagarDinheiro->setVisible(p.GetAceitaDinheiro());
   PnlBtnPagarDinTest->setVisible(p.GetAceitaDinTeste());
   PnlBtnPagarPIX->setVisible(tef && p.GetAceitaPix() && !p.GetAdquirentePix().isEmpty());
   PnlBtnCartaoPedido->setVisible(p.GetOpcaoCartaoPerdido());
+  ArrumarBotoesPagamento();
 }
 
 void TZVR_Main::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
@@ -199,7 +206,7 @@ void TZVR_Main::ReiniciarOperacao() {
     TicketPerdido = false;
     VerificarTerminalOperante();
     if (Estado != kOcioso) return;
-    ExibirInicio("TOQUE PARA INICIAR");
+    LegendaInicio("TOQUE PARA INICIAR");
     NumeroTicket.clear();
     Pagamentos.clear();
     ComprovanteTEF.clear();
@@ -232,9 +239,8 @@ void TZVR_Main::ReiniciarTimerInoperante() {
   tmInoperante->start();
 }
 
-void TZVR_Main::ExibirInicio(const QString& legenda) {
-  QString linhas = legenda;
-  pnlBtnIniciar->setText(linhas.replace('\r', '\n'));
+void TZVR_Main::AoTocar(QPushButton* botao, void (TZVR_Main::*acao)()) {
+  connect(botao, &QPushButton::clicked, this, [this, acao] { Tratar([this, acao] { (this->*acao)(); }); });
 }
 
 void TZVR_Main::Tratar(const std::function<void()>& handler) {

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <QString>
 
 #include "kiosk/EstadoKiosk.h"
 #include "kiosk/ZVRMainTela.h"
@@ -12,6 +11,7 @@
 #include "platform/tef/TefTipos.h"
 
 class QKeyEvent;
+class QPushButton;
 class QTimer;
 class TNV31DeviceCashFlowMDB2RS232WaferLife;
 class TTef;
@@ -31,6 +31,9 @@ class TZVR_Main : public TZVRMainTela {
   /// The form as designed; made with CriarForm, whose creation event sets the kiosk up.
   explicit TZVR_Main(QWidget* parent = nullptr);
   ~TZVR_Main() override;
+
+  /// Shows the kiosk over the whole screen, also where no window manager handles full-screen windows.
+  void ExibirTelaCheia();
 
   /// Back to the idle page after an operation, a failure or a cancellation; re-checks the terminal.
   void ReiniciarOperacao();
@@ -123,8 +126,6 @@ class TZVR_Main : public TZVRMainTela {
   void tmInoperanteTimer();
   /// Stops and starts the inactivity timer at the clock's pace.
   void ReiniciarTimerInoperante();
-  /// Shows the idle page's caption; "\r" line breaks become screen lines.
-  void ExibirInicio(const QString& legenda);
 
   // Admin menu (taps, password, menu entries, cash test page).
   void ContarToqueAcessoMenu();
@@ -146,6 +147,9 @@ class TZVR_Main : public TZVRMainTela {
   void LiberarMoedasTeste();
   /// Both acceptors back to their initial state between operations.
   void ReiniciarCashFlow();
+
+  /// Binds a button's touch to an operation, run through Tratar.
+  void AoTocar(QPushButton* botao, void (TZVR_Main::*acao)());
 
   // Card-payment component: creation and the handlers through which it talks to the kiosk.
   void CriarTEF();

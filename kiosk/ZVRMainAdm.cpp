@@ -4,10 +4,12 @@
 #include <QTimer>
 
 #include "domain/NV31FinFuncoes.h"
+#include "domain/gui/NV31FinFuncoesGUI.h"
 #include "framework/BRX_App.h"
 #include "framework/BRX_SecSistemaBase.h"
 #include "framework/ZVRParametroLocal.h"
 #include "framework/gui/BRXMensagens.h"
+#include "kiosk/App.h"
 #include "kiosk/ZVRGUISenhaAdm.h"
 #include "kiosk/ZVRMain.h"
 #include "platform/Sleeper.h"
@@ -23,12 +25,12 @@ constexpr int kToquesMenu = 5;
 void TZVR_Main::LigarMenuAdm() {
   tmTesteAcessoMenuConfig->stop();
   connect(tmTesteAcessoMenuConfig, &QTimer::timeout, this, [this] { tmTesteAcessoMenuConfigTimer(); });
-  connect(Image1, &QPushButton::clicked, this, [this] { ContarToqueAcessoMenu(); });
-  connect(pnlBtnAbrirCaixa, &QPushButton::clicked, this, [this] { Tratar([this] { pnlBtnAbrirCaixaClick(); }); });
-  connect(pnlBtnFuncoesADM, &QPushButton::clicked, this, [this] { Tratar([this] { pnlBtnFuncoesADMClick(); }); });
-  connect(pnlBtnSair, &QPushButton::clicked, this, [this] { pnlBtnSairClick(); });
-  connect(pnlBtnSairMenuConfig, &QPushButton::clicked, this, [this] { pnlBtnSairMenuConfigClick(); });
-  connect(pnlBtnConfigCashFlow, &QPushButton::clicked, this, [this] { pnlBtnConfigCashFlowClick(); });
+  AoTocar(Image1, &TZVR_Main::ContarToqueAcessoMenu);
+  AoTocar(pnlBtnAbrirCaixa, &TZVR_Main::pnlBtnAbrirCaixaClick);
+  AoTocar(pnlBtnFuncoesADM, &TZVR_Main::pnlBtnFuncoesADMClick);
+  AoTocar(pnlBtnSair, &TZVR_Main::pnlBtnSairClick);
+  AoTocar(pnlBtnSairMenuConfig, &TZVR_Main::pnlBtnSairMenuConfigClick);
+  AoTocar(pnlBtnConfigCashFlow, &TZVR_Main::pnlBtnConfigCashFlowClick);
   connect(btnVoltarMenuAdm, &QPushButton::clicked, this, [this] { pgGeral->setCurrentWidget(tabConfiguracao); });
 }
 
@@ -78,7 +80,7 @@ void TZVR_Main::AtualizarBotoesConfig() {
 
 void TZVR_Main::pnlBtnAbrirCaixaClick() {
   QString caixaOperadorID;
-  App()->FinFuncoes->PerguntarAberturaCaixa(caixaOperadorID);
+  AppQuiosque().FinFuncoesGUI().PerguntarAberturaCaixa(caixaOperadorID);
   if (caixaOperadorID.isEmpty()) return;
   AtualizarBotoesConfig();
   MessageDlg(QString(), "Caixa aberto com sucesso...", TMsgDlgType::mtInformation, mbOK);

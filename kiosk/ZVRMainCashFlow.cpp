@@ -1,9 +1,8 @@
-#include <exception>
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <exception>
 
 #include "framework/BRX_App.h"
 #include "framework/gui/BRXMensagens.h"

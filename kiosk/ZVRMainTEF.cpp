@@ -93,6 +93,7 @@ void TZVR_Main::CriarTEF() {
     // Without its network the kiosk still takes cash: the card choices go, the reason is logged.
     app.GravarLog("InicializarTEF\r" + ExceptionMessage(e));
     for (QPushButton* b : {PnlBtnPagarCartaoDebito, PnlBtnPagarCartaoCredito, PnlBtnPagarPIX}) b->hide();
+    ArrumarBotoesPagamento();
   }
 }
 

@@ -19,18 +19,10 @@ using namespace aparencia_tela;
 
 namespace {
 
-QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto, double escala = kBotao) {
-  auto* b = new QPushButton(texto, pai);
-  b->setObjectName(nome);
-  // Touches only: the form keeps the keyboard, where the barcode reader types the ticket.
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  Escala(b, escala);
-  return b;
-}
+constexpr int kBotoesPorLinha = 3;
 
-QPushButton* BotaoCancelar(QWidget* pai, const char* nome) {
-  QPushButton* b = Botao(pai, nome, "CANCELAR");
+QPushButton* BotaoCancelar(QWidget* pai, const char* nome, double escala = kBotao) {
+  QPushButton* b = Botao(pai, nome, "CANCELAR", escala);
   b->setProperty("cancelar", true);
   return b;
 }
@@ -67,8 +59,12 @@ QCheckBox* Chave(QWidget* pai, const char* nome, const QString& texto) {
   // A status light the cash driver sets; touching it changes nothing.
   c->setAttribute(Qt::WA_TransparentForMouseEvents);
   c->setFocusPolicy(Qt::NoFocus);
-  Escala(c, kBotaoAdm);
+  Escala(c, kTexto);
   return c;
+}
+
+void IgualarColunas(QGridLayout* grade) {
+  for (int coluna = 0; coluna < grade->columnCount(); ++coluna) grade->setColumnStretch(coluna, 1);
 }
 
 QWidget* Pagina(QStackedWidget* paginas, const char* nome) {
@@ -110,8 +106,8 @@ void TZVRMainTela::CriarInicio() {
   Image1 = Botao(tabInicio, "Image1", "ZELVOR", kBotao);
   auto* rodape = new QHBoxLayout;
   rodape->setContentsMargins(24, 12, 24, 12);
-  rodape->addWidget(PnlBtnCartaoPedido, 2);
-  rodape->addStretch(3);
+  rodape->addWidget(PnlBtnCartaoPedido, 3);
+  rodape->addStretch(2);
   rodape->addWidget(Image1, 2);
   auto* layout = new QVBoxLayout(tabInicio);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -153,28 +149,23 @@ void TZVRMainTela::CriarFormaPGTO() {
 
   pnlRodape = new QWidget(tabFormaPGTO);
   pnlRodape->setObjectName("pnlRodape");
-  pnlFormaPGTOPBtnCancelar = BotaoCancelar(pnlRodape, "pnlFormaPGTOPBtnCancelar");
+  pnlFormaPGTOPBtnCancelar = BotaoCancelar(pnlRodape, "pnlFormaPGTOPBtnCancelar", kBotaoRodape);
   pnlBotoesFormaPGTO = new QWidget(pnlRodape);
   pnlBotoesFormaPGTO->setObjectName("pnlBotoesFormaPGTO");
-  PnlBtnPagarCartaoDebito = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarCartaoDebito", "DÉBITO");
-  PnlBtnPagarCartaoCredito = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarCartaoCredito", "CRÉDITO");
-  PnlBtnPagarDinheiro = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarDinheiro", "DINHEIRO");
-  PnlBtnPagarPIX = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarPIX", "PIX");
-  PnlBtnPagarDinTest = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarDinTest", "DinTest");
-  auto* botoes = new QHBoxLayout(pnlBotoesFormaPGTO);
+  PnlBtnPagarCartaoDebito = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarCartaoDebito", "DÉBITO", kBotaoRodape);
+  PnlBtnPagarCartaoCredito = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarCartaoCredito", "CRÉDITO", kBotaoRodape);
+  PnlBtnPagarDinheiro = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarDinheiro", "DINHEIRO", kBotaoRodape);
+  PnlBtnPagarPIX = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarPIX", "PIX", kBotaoRodape);
+  PnlBtnPagarDinTest = Botao(pnlBotoesFormaPGTO, "PnlBtnPagarDinTest", "DinTest", kBotaoRodape);
+  auto* botoes = new QGridLayout(pnlBotoesFormaPGTO);
   botoes->setContentsMargins(0, 0, 0, 0);
   botoes->setSpacing(16);
-  for (QPushButton* b : {pnlFormaPGTOPBtnCancelar, PnlBtnPagarCartaoDebito, PnlBtnPagarCartaoCredito,
-                         PnlBtnPagarDinheiro, PnlBtnPagarPIX, PnlBtnPagarDinTest}) {
-    // However many choices the terminal offers, the row never makes the page wider than the screen.
-    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-    if (b != pnlFormaPGTOPBtnCancelar) botoes->addWidget(b);
-  }
+  ArrumarBotoesPagamento();
   auto* rodape = new QHBoxLayout(pnlRodape);
   rodape->setContentsMargins(0, 0, 0, 0);
   rodape->setSpacing(16);
   rodape->addWidget(pnlFormaPGTOPBtnCancelar, 1);
-  rodape->addWidget(pnlBotoesFormaPGTO, 4);
+  rodape->addWidget(pnlBotoesFormaPGTO, 3);
 
   auto* centro = new QHBoxLayout;
   centro->addStretch(1);
@@ -187,6 +178,19 @@ void TZVRMainTela::CriarFormaPGTO() {
   layout->addLayout(centro, 6);
   layout->addWidget(MemMensagemFormaPGTO, 2);
   layout->addWidget(pnlRodape, 3);
+}
+
+void TZVRMainTela::ArrumarBotoesPagamento() {
+  auto* grade = static_cast<QGridLayout*>(pnlBotoesFormaPGTO->layout());
+  int posicao = 0;
+  for (QPushButton* b :
+       {PnlBtnPagarCartaoDebito, PnlBtnPagarCartaoCredito, PnlBtnPagarDinheiro, PnlBtnPagarPIX, PnlBtnPagarDinTest}) {
+    grade->removeWidget(b);
+    if (b->isVisibleTo(pnlBotoesFormaPGTO)) {
+      grade->addWidget(b, posicao / kBotoesPorLinha, posicao % kBotoesPorLinha);
+      ++posicao;
+    }
+  }
 }
 
 void TZVRMainTela::CriarEncerramento() {
@@ -232,13 +236,16 @@ void TZVRMainTela::CriarConfigCashFlow() {
   edtQtdeMoedas = new QLineEdit("1", moedeiro);
   edtQtdeMoedas->setObjectName("edtQtdeMoedas");
   edtQtdeMoedas->setAlignment(Qt::AlignCenter);
+  edtQtdeMoedas->setMinimumWidth(1);
   Escala(edtQtdeMoedas, kBotaoAdm);
+  // Six columns: three buttons a row above, two wider controls a row below.
   auto* gradeMoedeiro = new QGridLayout(moedeiro);
-  gradeMoedeiro->addWidget(btnResetMoedeiro, 0, 0);
-  gradeMoedeiro->addWidget(btnAtivarMoedeiro, 0, 1);
-  gradeMoedeiro->addWidget(btnDesativarMoedeiro, 0, 2);
-  gradeMoedeiro->addWidget(btnLiberarMoedas, 1, 0, 1, 2);
-  gradeMoedeiro->addWidget(edtQtdeMoedas, 1, 2);
+  gradeMoedeiro->addWidget(btnResetMoedeiro, 0, 0, 1, 2);
+  gradeMoedeiro->addWidget(btnAtivarMoedeiro, 0, 2, 1, 2);
+  gradeMoedeiro->addWidget(btnDesativarMoedeiro, 0, 4, 1, 2);
+  gradeMoedeiro->addWidget(btnLiberarMoedas, 1, 0, 1, 4);
+  gradeMoedeiro->addWidget(edtQtdeMoedas, 1, 4, 1, 2);
+  IgualarColunas(gradeMoedeiro);
 
   auto* noteiro = new QGroupBox("Noteiro", tabConfigCashFlow);
   Escala(noteiro, kTexto);
@@ -248,26 +255,36 @@ void TZVRMainTela::CriarConfigCashFlow() {
   btnDevolverNota = Botao(noteiro, "btnDevolverNota", "Devolver Nota", kBotaoAdm);
   btnAceitarNota = Botao(noteiro, "btnAceitarNota", "Aceitar Nota", kBotaoAdm);
   auto* gradeNoteiro = new QGridLayout(noteiro);
-  gradeNoteiro->addWidget(btnResetNoteiro, 0, 0);
-  gradeNoteiro->addWidget(btnAtivarNoteiro, 0, 1);
-  gradeNoteiro->addWidget(btnDesativarNoteiro, 0, 2);
-  gradeNoteiro->addWidget(btnDevolverNota, 1, 0, 1, 2);
-  gradeNoteiro->addWidget(btnAceitarNota, 1, 2);
+  gradeNoteiro->addWidget(btnResetNoteiro, 0, 0, 1, 2);
+  gradeNoteiro->addWidget(btnAtivarNoteiro, 0, 2, 1, 2);
+  gradeNoteiro->addWidget(btnDesativarNoteiro, 0, 4, 1, 2);
+  gradeNoteiro->addWidget(btnDevolverNota, 1, 0, 1, 3);
+  gradeNoteiro->addWidget(btnAceitarNota, 1, 3, 1, 3);
+  IgualarColunas(gradeNoteiro);
 
   btnVoltarMenuAdm = Botao(tabConfigCashFlow, "btnVoltarMenuAdm", "VOLTAR", kBotaoAdm);
 
-  auto* chaves = new QHBoxLayout;
-  for (QCheckBox* c : {swConexao, swConexaoMoedeiro, swConexaoNoteiro}) chaves->addWidget(c);
   auto* comandos = new QVBoxLayout;
-  comandos->addLayout(chaves, 1);
+  comandos->setSpacing(16);
   comandos->addWidget(moedeiro, 3);
   comandos->addWidget(noteiro, 3);
   comandos->addWidget(btnVoltarMenuAdm, 1);
+  auto* estado = new QVBoxLayout;
+  for (QCheckBox* c : {swConexao, swConexaoMoedeiro, swConexaoNoteiro}) estado->addWidget(c);
+  estado->addWidget(MemLogCashFlow, 1);
   auto* layout = new QHBoxLayout(tabConfigCashFlow);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(24);
   layout->addLayout(comandos, 3);
-  layout->addWidget(MemLogCashFlow, 2);
+  layout->addLayout(estado, 2);
+}
+
+void TZVRMainTela::LegendaInicio(const QString& legenda) {
+  QString linhas = legenda;
+  linhas.replace('\r', '\n');
+  pnlBtnIniciar->setText(linhas);
+  Escala(pnlBtnIniciar, linhas.contains('\n') ? kLegendaLonga : kTitulo);
+  AjustarFontes();
 }
 
 void TZVRMainTela::resizeEvent(QResizeEvent* event) {

@@ -79,6 +79,11 @@ class TZVRMainTela : public TBRXGUIBase {
   QTimer* tmTesteAcessoMenuConfig = nullptr;
 
  protected:
+  /// The idle panel's caption: "\r" line breaks become screen lines, and a caption of several lines
+  /// is written smaller, so its longest line fits the screen.
+  void LegendaInicio(const QString& legenda);
+  /// Lays the visible payment buttons out in rows of three, with no gaps for the hidden ones.
+  void ArrumarBotoesPagamento();
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -1,13 +1,12 @@
+#include <QStackedWidget>
 #include <exception>
 
-#include <QStackedWidget>
-
-#include "domain/NV31FinFuncoes.h"
+#include "domain/gui/NV31FinFuncoesGUI.h"
 #include "framework/BRX_SecSistemaBase.h"
 #include "framework/VekDBConnection.h"
 #include "kiosk/App.h"
-#include "platform/Exception.h"
 #include "kiosk/ZVRMain.h"
+#include "platform/Exception.h"
 #include "platform/printer/PosPrinter.h"
 
 using namespace estado_kiosk;
@@ -48,7 +47,7 @@ void TZVR_Main::VerificarTerminalOperante() {
     conexao.Disconnect();
     if (!Reconecta(conexao)) {
       Estado = kSemBanco;
-      ExibirInicio(kTextoSemBanco);
+      LegendaInicio(kTextoSemBanco);
       ReiniciarTimerInoperante();
       pgGeral->setCurrentWidget(tabInicio);
       return;
@@ -56,17 +55,18 @@ void TZVR_Main::VerificarTerminalOperante() {
   }
 
   try {
+    TApp& quiosque = AppQuiosque();
     const qint64 usuario = app.Seguranca->Usuario->ID;
-    if (!app.FinFuncoes->TemCaixaOperadorAberto(usuario)) {
+    if (!quiosque.FinFuncoesGUI().TemCaixaOperadorAberto(usuario)) {
       QString caixaOperadorID;
-      app.FinFuncoes->AbrirCaixaOperadorAutomatico(caixaOperadorID, usuario, 0);
+      quiosque.FinFuncoesGUI().AbrirCaixaOperadorAutomatico(caixaOperadorID, usuario, 0);
       // No register, no payment: an opening that hands back no register counts as failed.
       if (caixaOperadorID.trimmed().isEmpty()) throw Exception("Caixa do operador não aberto");
-      if (auto* quiosque = dynamic_cast<TApp*>(&app)) quiosque->CaixaOperadorID = caixaOperadorID;
+      quiosque.CaixaOperadorID = caixaOperadorID;
     }
   } catch (const std::exception&) {
     Estado = kSemCaixa;
-    ExibirInicio(kTextoSemCaixa);
+    LegendaInicio(kTextoSemCaixa);
     // The long text is on the idle page: show it there, whichever page the check ran from.
     pgGeral->setCurrentWidget(tabInicio);
   }

@@ -1,13 +1,12 @@
 #include "kiosk/ZelvorRuroDar.h"
 
-#include <cstdio>
-#include <exception>
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <cstdio>
+#include <exception>
 
 #include "framework/BRX_SecSistemaBase.h"
 #include "framework/ZVRParametroLocal.h"
@@ -151,7 +150,7 @@ int ZelvorRuroDarMain(int argc, char** argv) {
       inicio.Main->resize(kLarguraJanela, kAlturaJanela);
       inicio.Main->show();
     } else {
-      inicio.Main->showFullScreen();
+      inicio.Main->ExibirTelaCheia();
     }
     resultado = aplicacao.exec();
   }

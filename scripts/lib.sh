@@ -10,8 +10,8 @@ ZELVOR_PACKAGES=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-serialport-dev
   libqt6sql6-ibase libqt6sql6-sqlite libqt6sql6-odbc tdsodbc libqt6sql6-psql libqt6sql6-mysql
-  firebird3.0-server firebird3.0-utils
-  xvfb xauth
+  firebird3.0-server firebird3.0-utils sqlite3
+  strace xvfb xauth
   fonts-crosextra-carlito
 )
 

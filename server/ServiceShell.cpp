@@ -7,20 +7,17 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QSaveFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "platform/Exception.h"
+#include "server/ServiceShellConta.h"
+#include "server/ServiceShellInstall.h"
 #include "server/ZVRServerZelvor.h"
 
 namespace ZVRServiceShell {
@@ -39,15 +36,21 @@ QString Uso() {
              "ZelvorSRV - %1 (service %2)\n"
              "\n"
              "Usage: ZelvorSRV <option>\n"
-             "  -i, --install          install the service: completes conf/database.ini and writes the systemd\n"
-             "                         unit %3 (ExecStart = this program --run, started at boot)\n"
-             "  -u, --uninstall        remove the service's unit\n"
+             "  -i, --install          install the service (as root): completes conf/database.ini, creates the\n"
+             "                         service's system user and group when missing, makes conf/ and log/ its\n"
+             "                         own and the rest of the application read-only for it, and writes the\n"
+             "                         systemd unit %3 (ExecStart = this program --run, started at\n"
+             "                         boot, restarted on failure, fenced off from the rest of the system)\n"
+             "      --user <name>      with --install: the service's user and group (default %5)\n"
+             "      --allow-low-ports  with --install: let the service listen on ports below 1024 (a Henry\n"
+             "                         command port set that low)\n"
+             "  -u, --uninstall        remove the service's unit; its user and the files stay\n"
              "  -r, --run              run the service in the foreground (what systemd starts); SIGTERM or\n"
              "                         SIGINT stop it\n"
              "      --unit-dir <dir>   folder of the unit file (default %4, or ZELVOR_UNIT_DIR); with it,\n"
              "                         systemctl is not called\n"
              "  -h, --help             this text")
-      .arg(kDescricao, kNomeServico, kArquivoUnidade, kPastaUnidadesPadrao);
+      .arg(kDescricao, kNomeServico, kArquivoUnidade, kPastaUnidadesPadrao, kUsuarioPadrao);
 }
 
 /// SIGTERM and SIGINT, blocked in every thread and read from a descriptor by the event loop. No
@@ -78,85 +81,17 @@ std::optional<std::chrono::milliseconds> IntervaloDoAmbiente() {
   return std::chrono::milliseconds(ms);
 }
 
-/// Runs systemctl with `args`; false with the reason when it fails.
-bool Systemctl(const QStringList& args, QString& erro) {
-  const QString systemctl = QStandardPaths::findExecutable("systemctl");
-  if (systemctl.isEmpty()) {
-    erro = "systemctl not found";
-    return false;
-  }
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(systemctl, args);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-    erro = "systemctl " + args.join(' ') + " failed: " + QString::fromLocal8Bit(p.readAll()).trimmed();
-    return false;
-  }
-  return true;
-}
-
-struct TPastaUnidades {
-  QString pasta;
-  bool sobreposta = false;  // given by option or environment: tests, packaging; no systemctl then
-};
-
-// Creates the service as the service manager does for installing or removing it: the application
-// object is built, which completes database.ini with its defaults; nothing connects.
-bool CriarServico() {
-  TZVRServerZelvor modulo;
+/// Prints what an installation or a removal did, or why it failed; the exit code.
+int Relatar(const std::function<TRelato()>& acao) {
   try {
-    modulo.DataModuleCreate();
-    return true;
+    const TRelato relato = acao();
+    for (const QString& aviso : relato.avisos) Erro(aviso);
+    Escrever(stdout, relato.feito.join('\n'));
+    return 0;
   } catch (const std::exception& e) {
-    Erro("cannot create the service: " + ExceptionMessage(e));
-    return false;
-  }
-}
-
-int Instalar(const TPastaUnidades& unidades) {
-  if (!CriarServico()) return 1;
-  if (unidades.sobreposta && !QDir().mkpath(unidades.pasta)) {
-    Erro("cannot create the unit folder " + unidades.pasta);
+    Erro(ExceptionMessage(e));
     return 1;
   }
-  const QString arquivo = QDir(unidades.pasta).filePath(kArquivoUnidade);
-  QSaveFile file(arquivo);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(TextoUnidade(QCoreApplication::applicationFilePath()).toUtf8()) < 0 || !file.commit()) {
-    Erro("cannot write " + arquivo + ": " + file.errorString());
-    return 1;
-  }
-  if (!unidades.sobreposta) {
-    QString erro;
-    if (QStandardPaths::findExecutable("systemctl").isEmpty()) {
-      Erro("warning: systemctl not found; run 'systemctl enable " + QString(kArquivoUnidade) + "' where systemd runs");
-    } else if (!Systemctl({"daemon-reload"}, erro) || !Systemctl({"enable", kArquivoUnidade}, erro)) {
-      Erro(erro);
-      return 1;
-    }
-  }
-  Escrever(stdout, QStringLiteral("Service %1 installed: %2").arg(kNomeServico, arquivo));
-  return 0;
-}
-
-int Desinstalar(const TPastaUnidades& unidades) {
-  if (!CriarServico()) return 1;
-  const QString arquivo = QDir(unidades.pasta).filePath(kArquivoUnidade);
-  if (!QFileInfo::exists(arquivo)) {
-    Erro(QStringLiteral("service %1 is not installed (%2 not found)").arg(kNomeServico, arquivo));
-    return 1;
-  }
-  const bool usaSystemctl = !unidades.sobreposta && !QStandardPaths::findExecutable("systemctl").isEmpty();
-  QString erro;
-  // A unit that was never enabled makes disable fail; removing it is what matters.
-  if (usaSystemctl && !Systemctl({"disable", kArquivoUnidade}, erro)) Erro("warning: " + erro);
-  if (!QFile::remove(arquivo)) {
-    Erro("cannot remove " + arquivo);
-    return 1;
-  }
-  if (usaSystemctl && !Systemctl({"daemon-reload"}, erro)) Erro("warning: " + erro);
-  Escrever(stdout, QStringLiteral("Service %1 uninstalled: %2").arg(kNomeServico, arquivo));
-  return 0;
 }
 
 int Rodar(QCoreApplication& app) {
@@ -196,50 +131,16 @@ int Rodar(QCoreApplication& app) {
 
 }  // namespace
 
-QString PalavraExecStart(const QString& programa) {
-  QString word;
-  bool quote = false;
-  for (QChar c : programa) {
-    if (c == '%') {
-      word += "%%";  // systemd specifier
-    } else if (c == '$') {
-      word += "$$";  // systemd variable
-    } else if (c == '\\' || c == '"') {
-      word += '\\';
-      word += c;
-      quote = true;
-    } else {
-      if (c.isSpace()) quote = true;
-      word += c;
-    }
-  }
-  return quote ? '"' + word + '"' : word;
-}
-
-QString TextoUnidade(const QString& programa) {
-  return QStringLiteral(
-             "# %1: written by ZelvorSRV --install; removed by ZelvorSRV --uninstall.\n"
-             "[Unit]\n"
-             "Description=%2\n"
-             "\n"
-             "[Service]\n"
-             "Type=simple\n"
-             "ExecStart=%3 --run\n"
-             "KillSignal=SIGTERM\n"
-             "\n"
-             "[Install]\n"
-             "WantedBy=multi-user.target\n")
-      .arg(kNomeServico, kDescricao, PalavraExecStart(programa));
-}
-
 int Executar(QCoreApplication& app) {
   QCommandLineParser parser;
   const QCommandLineOption install({"i", "install"}, "install");
   const QCommandLineOption uninstall({"u", "uninstall"}, "uninstall");
   const QCommandLineOption run({"r", "run"}, "run");
   const QCommandLineOption unitDir("unit-dir", "unit folder", "dir");
+  const QCommandLineOption user("user", "service user", "name");
+  const QCommandLineOption lowPorts("allow-low-ports", "ports below 1024");
   const QCommandLineOption help({"h", "help"}, "help");
-  parser.addOptions({install, uninstall, run, unitDir, help});
+  parser.addOptions({install, uninstall, run, unitDir, user, lowPorts, help});
   if (!parser.parse(app.arguments())) {
     Erro(parser.errorText());
     Escrever(stderr, Uso());
@@ -260,14 +161,28 @@ int Executar(QCoreApplication& app) {
     return 2;
   }
 
-  TPastaUnidades unidades{kPastaUnidadesPadrao, false};
-  if (parser.isSet(unitDir)) {
-    unidades = {parser.value(unitDir), true};
-  } else if (!qEnvironmentVariable("ZELVOR_UNIT_DIR").isEmpty()) {
-    unidades = {qEnvironmentVariable("ZELVOR_UNIT_DIR"), true};
+  if ((parser.isSet(user) || parser.isSet(lowPorts)) && !parser.isSet(install)) {
+    Erro("--user and --allow-low-ports go with --install only");
+    return 2;
   }
-  if (parser.isSet(install)) return Instalar(unidades);
-  if (parser.isSet(uninstall)) return Desinstalar(unidades);
+
+  TOpcoesInstalacao opcoes;
+  if (parser.isSet(unitDir)) {
+    opcoes.pastaUnidades = parser.value(unitDir);
+    opcoes.pastaSobreposta = true;
+  } else if (!qEnvironmentVariable("ZELVOR_UNIT_DIR").isEmpty()) {
+    opcoes.pastaUnidades = qEnvironmentVariable("ZELVOR_UNIT_DIR");
+    opcoes.pastaSobreposta = true;
+  }
+  if (parser.isSet(user)) opcoes.usuario = parser.value(user);
+  if (!NomeDeContaValido(opcoes.usuario)) {
+    Erro("invalid user name: \"" + opcoes.usuario +
+         "\" (a lower-case letter or \"_\", then lower-case letters, digits, \"_\" or \"-\", at most 32)");
+    return 2;
+  }
+  opcoes.portasBaixas = parser.isSet(lowPorts);
+  if (parser.isSet(install)) return Relatar([&] { return Instalar(opcoes); });
+  if (parser.isSet(uninstall)) return Relatar([&] { return Desinstalar(opcoes); });
   return Rodar(app);
 }
 

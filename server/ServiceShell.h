@@ -13,20 +13,21 @@ constexpr const char* kArquivoUnidade = "ZVRServerZelvor.service";
 constexpr const char* kDescricao = "NV31 Daruroride - Servidor Zelvor";
 /// Where units go when neither --unit-dir nor ZELVOR_UNIT_DIR says otherwise.
 constexpr const char* kPastaUnidadesPadrao = "/etc/systemd/system";
-
-/// The text of the unit file that runs `programa --run`, started automatically at boot.
-QString TextoUnidade(const QString& programa);
-/// `programa` as one ExecStart word: quoted when it contains a blank, systemd's specials escaped.
-QString PalavraExecStart(const QString& programa);
+/// The service's system user (and group) when --user does not name another.
+constexpr const char* kUsuarioPadrao = "zelvor";
 
 /// The program body: parses the command line of `app` and runs the chosen action. Returns the exit
 /// code: 0 done, 1 the action failed (reason on standard error), 2 a wrong command line.
-///   -i, --install     completes conf/database.ini, writes the unit (ExecStart = this program --run)
-///   -u, --uninstall   completes conf/database.ini, removes the unit
-///   -r, --run         runs the service in the foreground until SIGTERM or SIGINT
-///   --unit-dir <dir>  unit folder (also ZELVOR_UNIT_DIR); with it systemctl is never called
+///   -i, --install        completes conf/database.ini, creates the service's user, hands it its
+///                        folders and writes the fenced unit (ExecStart = this program --run)
+///   -u, --uninstall      completes conf/database.ini, removes the unit; user and files stay
+///   -r, --run            runs the service in the foreground until SIGTERM or SIGINT
+///   --unit-dir <dir>     unit folder (also ZELVOR_UNIT_DIR); with it systemctl is never called
+///   --user <name>        with --install: the service's user and group (default "zelvor")
+///   --allow-low-ports    with --install: the service may listen on ports below 1024
 /// Environment for tests: ZELVOR_SUPERVISOR_INTERVAL_MS (time between supervisor passes, 24 h by
-/// default), ZELVOR_TIME_SCALE (pace of every wait, see TClock).
+/// default), ZELVOR_TIME_SCALE (pace of every wait, see TClock), ZELVOR_SYSTEMD_UNIT_PATH (where
+/// --install looks for the local Firebird server's unit).
 int Executar(QCoreApplication& app);
 
 }  // namespace ZVRServiceShell

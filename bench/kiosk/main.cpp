@@ -4,17 +4,16 @@
 // check (printer, database probe, operator register), the open movement, the server's time, the fee.
 //   bench_kiosk [--lookups N] [--async-writes]
 // Prints p50, p99 and max over the lookups (default 200), after a few warm-up lookups.
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 
 #include "kiosk/App.h"
 #include "kiosk/ZVRMain.h"

@@ -1,5 +1,6 @@
 -- System tables: log, shared settings, company. The generators' stand-in, SYS_SEQUENCE, lives in
--- the companion file "<database>-seq", made by the connector at the first sequence read.
+-- the companion file "<database>-seq": db/create-database makes it (seq/sequences.sql), the
+-- connector makes an empty one at the first sequence read when it is missing.
 
 CREATE TABLE SYS_LOG (
   ID BIGINT NOT NULL PRIMARY KEY,

@@ -11,6 +11,7 @@
 
 #include "platform/Exception.h"
 #include "platform/sql/OdbcConnectionString.h"
+#include "platform/sql/SqliteSession.h"
 
 namespace {
 
@@ -167,18 +168,19 @@ QSqlDatabase TSQLConnection::OpenSession(const QString& name) {
       if (!port.isEmpty()) db.setPort(port.toInt());
     }
     if (s.Driver == "QIBASE" && !s.CharSet.isEmpty()) db.setConnectOptions("ISC_DPB_LC_CTYPE=" + s.CharSet);
-    if (s.Driver == "QSQLITE") db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
     if (s.Driver == "QPSQL") db.setConnectOptions("connect_timeout=5");
     if (s.Driver == "QMYSQL") db.setConnectOptions("MYSQL_OPT_CONNECT_TIMEOUT=5");
-    if (db.open()) {
-      if (s.Driver == "QSQLITE") {
-        // Readers must not block a writer of another session of the same process.
-        QSqlQuery pragma(db);
-        pragma.exec("PRAGMA journal_mode=WAL");
+    QString error;
+    try {
+      if (s.Driver == SqliteSession::kDriver) SqliteSession::BeforeOpen(db, s.DatabaseName);
+      if (db.open()) {
+        if (s.Driver == SqliteSession::kDriver) SqliteSession::AfterOpen(db);
+        return db;
       }
-      return db;
+      error = db.lastError().text();
+    } catch (const EDatabaseError& e) {
+      error = e.Message();
     }
-    const QString error = db.lastError().text();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
     throw EDatabaseError(error.trimmed().isEmpty() ? QStringLiteral("Could not connect to the database") : error);

@@ -6,6 +6,7 @@
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlValue.h"
+#include "platform/sql/SqliteSession.h"
 
 // ---------------------------------------------------------------- TParam
 
@@ -115,7 +116,7 @@ QSqlQuery& TSQLQuery::PreparedStatement() {
 void TSQLQuery::BindParams(QSqlQuery& q) {
   for (int i = 0; i < parsed_.ParamOrder.size(); ++i) {
     TParam* p = FindParam(parsed_.ParamOrder[i]);
-    q.bindValue(i, p->Value());
+    q.bindValue(i, SqliteSession::ForBinding(q, p->Value()));
   }
 }
 
@@ -148,6 +149,7 @@ void TSQLQuery::Open() {
     rows_.push_back(std::move(row));
   }
   q.finish();
+  RequireTransaction().EndReading();
   state_ = TDataSetState::dsBrowse;
   First();
   Raise(Events.AfterOpen);
@@ -170,6 +172,7 @@ void TSQLQuery::Close() {
 }
 
 void TSQLQuery::ExecSQL() {
+  RequireTransaction().BeginWriting();
   QSqlQuery& q = PreparedStatement();
   Execute(q);
   q.finish();
@@ -390,7 +393,7 @@ void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row,
   }
   QSqlQuery q(db);
   if (!q.prepare(sql)) Fail(q.lastError().text().trimmed());
-  for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+  for (int i = 0; i < values.size(); ++i) q.bindValue(i, SqliteSession::ForBinding(q, values[i]));
   if (!q.exec()) Fail(q.lastError().text().trimmed());
   if (!deleting && row.status == RowStatus::Modified && q.numRowsAffected() == 0)
     Fail(QStringLiteral("Record to update not found in table \"%1\"").arg(table));
@@ -401,6 +404,7 @@ void TSQLQuery::ApplyUpdates() {
   const QString table = SelectTableName(sql_);
   if (table.isEmpty()) Fail("Cannot write changes: the statement names no table");
   TSQLTransaction& tr = RequireTransaction();
+  tr.BeginWriting();
   QSqlDatabase db = tr.Session();
   for (const Row& row : deleted_) ApplyRow(db, table, row, true);
   deleted_.clear();

@@ -7,6 +7,7 @@
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"
+#include "platform/sql/SqliteSession.h"
 
 namespace {
 std::atomic<uint64_t> gNextStamp{1};
@@ -40,13 +41,45 @@ void TSQLTransaction::StartTransaction() {
   if (connection_ == nullptr) throw EDatabaseError("Database not assigned to transaction");
   TPhysicalConnection* session = connection_->Acquire();
   QSqlDatabase db = session->Database();
-  if (!db.transaction()) {
-    const QString error = ErrorText(db.lastError(), "Could not start a transaction");
+  try {
+    Begin(db);
+  } catch (...) {
     connection_->Release(session);
-    throw EDatabaseError(error);
+    throw;
   }
   session_ = session;
   stamp_ = gNextStamp++;
+}
+
+void TSQLTransaction::Begin(QSqlDatabase& db) {
+  const TSQLConnectionSettings settings = connection_->Settings();
+  sqlite_ = settings.Driver == SqliteSession::kDriver;
+  if (sqlite_) {
+    writer_ = SqliteSession::Begin(db, settings.DatabaseName, !ReadOnlyUntilWrite);
+    return;
+  }
+  if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
+}
+
+void TSQLTransaction::BeginAgain(QSqlDatabase& db) {
+  if (sqlite_) {
+    SqliteSession::BeginAgain(db, writer_ != nullptr);
+    return;
+  }
+  if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
+}
+
+void TSQLTransaction::EndReading() {
+  if (Active() && sqlite_ && ReadOnlyUntilWrite) End(true);
+}
+
+void TSQLTransaction::BeginWriting() {
+  if (!ReadOnlyUntilWrite) return;
+  ReadOnlyUntilWrite = false;
+  if (!Active() || !sqlite_) return;
+  // Rows already read stay in their queries; their statements are prepared again on the writer.
+  End(true);
+  StartTransaction();
 }
 
 QSqlDatabase TSQLTransaction::Session() {
@@ -76,10 +109,12 @@ void TSQLTransaction::Finish(bool commit, bool retain) {
   for (TSQLQuery* q : queries_) q->DetachStatement();
   const bool ok = commit ? db.commit() : db.rollback();
   if (!ok) throw EDatabaseError(ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed"));
-  if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
+  BeginAgain(db);
 }
 
 void TSQLTransaction::End(bool commit) {
+  // Let go of last, once the session is back: what the thread left for after its write runs then.
+  const std::unique_ptr<TSqliteWriterLock> writer = std::move(writer_);
   TPhysicalConnection* session = session_;
   QSqlDatabase db = session->Database();
   for (TSQLQuery* q : queries_) q->DetachStatement();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QSqlDatabase>
@@ -7,6 +8,7 @@
 #include "platform/sql/SqlConnection.h"
 
 class TSQLQuery;
+class TSqliteWriterLock;
 
 /// A database transaction. While active it holds one session of the thread that started it, and
 /// every query bound to it runs on that session; commit and rollback belong to the same thread.
@@ -29,6 +31,17 @@ class TSQLTransaction {
   void RollbackRetaining();
   bool Active() const { return session_ != nullptr; }
 
+  /// Set on a transaction that a query makes for itself to read: on SQLite it then begins as a
+  /// reader, taking no writer lock, until a query of it is about to write (BeginWriting).
+  bool ReadOnlyUntilWrite = false;
+  /// Called before a query of the transaction writes. A SQLite transaction that has only read so
+  /// far ends its reads (committing nothing) and goes on as a writer; elsewhere nothing changes.
+  void BeginWriting();
+  /// Called once a query of the transaction has fetched all its rows. A SQLite transaction that has
+  /// only read ends there: a read left open (a company record kept for the life of the program)
+  /// would keep SQLite from folding its write-ahead log back into the database.
+  void EndReading();
+
   /// The session of the running transaction (starts the transaction when needed).
   QSqlDatabase Session();
   /// Changes each time the transaction moves to another session, so queries know to prepare again.
@@ -38,6 +51,8 @@ class TSQLTransaction {
   friend class TSQLQuery;
   void Attach(TSQLQuery* query);
   void Detach(TSQLQuery* query);
+  void Begin(QSqlDatabase& db);
+  void BeginAgain(QSqlDatabase& db);
   void End(bool commit);
   void Finish(bool commit, bool retain);
   void CloseQueriesAfterCommit();
@@ -45,5 +60,7 @@ class TSQLTransaction {
   TSQLConnection* connection_ = nullptr;
   TPhysicalConnection* session_ = nullptr;
   uint64_t stamp_ = 0;
+  bool sqlite_ = false;
+  std::unique_ptr<TSqliteWriterLock> writer_;  // held by a SQLite writer from its start to its end
   std::vector<TSQLQuery*> queries_;
 };

@@ -103,7 +103,8 @@ TDateTime ToDateTime(const QVariant& v) {
       if (!dt.isValid()) {
         const QDate d = QDate::fromString(s, "yyyy-MM-dd");
         if (d.isValid()) return TDateTime::FromDate(d);
-        const QTime t = QTime::fromString(s, "HH:mm:ss");
+        QTime t = QTime::fromString(s, "HH:mm:ss");
+        if (!t.isValid()) t = QTime::fromString(s, "HH:mm:ss.zzz");
         if (t.isValid()) return TDateTime::FromTime(t);
         throw EDatabaseError(QStringLiteral("\"%1\" is not a valid date-time value").arg(s));
       }

@@ -3,7 +3,8 @@
 // A seeded car-park database for tests of the access, entry and exit routines and of the drivers
 // that call them. Header-only, so any test binary can include it without build changes.
 //
-//   AccessDatabase base("henry");            // fresh Firebird database + App() over it
+//   AccessDatabase base("henry");            // fresh Firebird database + App() over it (or SQLite:
+//                                            // AccessDatabase base("henry", TestDatabase::Kind::SQLite))
 //   AccessSeed seed = base.SeedStandard();   // price tables, settings, one active credential
 //   base.AddCredential({.numero = "555", .fca = 3, .validade = QDate::currentDate()});
 //   base.AddMovto({.numero = "250101120000", .entrada = base.Now().AddMinutes(-30)});
@@ -85,15 +86,14 @@ struct AccessSeed {
   qint64 toleranciaSaida = 5;  // minutes after DH_LIBERADO an exit is still accepted
 };
 
-/// A fresh Firebird database with an application object over it: App()->Conexao is its main
-/// connection, App()->DialetoSQL Firebird and App()->ParametroGlobal the product's settings.
+/// A fresh database (Firebird unless asked otherwise) with an application object over it:
+/// App()->Conexao is its main connection, App()->DialetoSQL its kind's and App()->ParametroGlobal the
+/// product's settings.
 class AccessDatabase {
  public:
-  explicit AccessDatabase(const QString& name)
-      : db(TestDatabase::Kind::Firebird, name),
-        app(std::make_unique<TestApp>(db)),
-        parametros(std::make_unique<TZVRParametroGlobal>()) {
-    app->DialetoSQL = dbnFirebird;
+  explicit AccessDatabase(const QString& name, TestDatabase::Kind kind = TestDatabase::Kind::Firebird)
+      : db(kind, name), app(std::make_unique<TestApp>(db)), parametros(std::make_unique<TZVRParametroGlobal>()) {
+    app->DialetoSQL = db.Dialect();
     app->ParametroGlobal = parametros.get();
   }
   ~AccessDatabase() {

@@ -8,7 +8,7 @@
 
 #include "framework/BRX_App.h"
 #include "framework/BRX_FuncoesINI.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -157,10 +157,14 @@ TEST_F(LogTest, EmptyMessage_StoresEmptyText) {
 TEST_F(LogTest, FailingGenerator_PrintsEmptyIdStoresNothingAndDoesNotRaise) {
   db->Exec("drop generator GEN_SYS_LOG_ID");
   QString id = "kept";
+  testing::internal::CaptureStderr();
   const QString out = Logged("msg", id);
+  const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
   EXPECT_TRUE(out.startsWith(" Cód. Log: \n"));
   EXPECT_EQ(id, "");
   EXPECT_EQ(db->Scalar("select count(*) from SYS_LOG"), "0");
+  EXPECT_TRUE(errors.startsWith("GravarLog: log row without ID not stored (")) << errors.toStdString();
+  EXPECT_TRUE(errors.endsWith("): msg\n")) << errors.toStdString();
 }
 
 TEST_F(LogTest, DeadDatabase_StillPrintsAndDoesNotRaise) {
@@ -177,5 +181,23 @@ TEST_F(LogTest, NotAConsoleProgram_StoresRowOnly) {
   EXPECT_EQ(Logged("quiet", id), "");
   EXPECT_EQ(db->Scalar("select TX_LOG from SYS_LOG where ID = " + id), "quiet");
 }
+
+/// A log row the database refuses is not lost without a trace, on any kind.
+class LogLostTest : public testing::TestWithParam<TestDatabase::Kind> {};
+
+TEST_P(LogLostTest, RowThatCannotBeStored_LeavesALineOnStandardError) {
+  TestDatabase db(GetParam(), "log_lost");
+  TestApp app(db);
+  db.Exec("drop table SYS_LOG");
+  QString id;
+  testing::internal::CaptureStderr();
+  app.GravarLog(id, "Acesso liberado: 42");
+  const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+  ASSERT_FALSE(id.isEmpty()) << "the key was taken";
+  EXPECT_TRUE(errors.startsWith("GravarLog: log row " + id + " not stored (")) << errors.toStdString();
+  EXPECT_TRUE(errors.endsWith("): Acesso liberado: 42\n")) << errors.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LogLostTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "framework/BRX_App.h"
 #include "framework/DatabaseIni.h"
+#include "platform/Exception.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(DatabaseIniTest, FirstStart_WritesTheFirebirdDefaultsInOrder) {
   EXPECT_FALSE(conn->Connected());
 }
 
-TEST_F(DatabaseIniTest, DriverKinds) {
+TEST_F(DatabaseIniTest, DriverNamesInAnyCase) {
   struct Case {
     const char* driver;
     TDatabaseIniProgram program;
@@ -56,13 +57,13 @@ TEST_F(DatabaseIniTest, DriverKinds) {
     TDBName dialect;
     QStringList extra;
   };
+  const QStringList firebird = {"SQLDialect=3", "WireCompression=False", "Port=3050"};
   const Case cases[] = {
       {"MSSQLServer", TDatabaseIniProgram::Server, dbtMSSQLServer, dbnMSSQL,
        {"AUTOCOMMIT=TRUE", "ApplicationName=", "Port=1433", ""}},
-      {"MSSQLServer", TDatabaseIniProgram::Kiosk, dbtMSSQLServer, dbnMSSQL, {"AutoCommit=true", "Port=1433", ""}},
-      {"SQLite3", TDatabaseIniProgram::Server, dbtSQLite3, dbnSQLite, {}},
-      {"fb", TDatabaseIniProgram::Server, dbtFirebird, dbnMSSQL, {}},
-      {"Oracle", TDatabaseIniProgram::Kiosk, dbtFirebird, dbnMSSQL, {}},
+      {"mssqlserver", TDatabaseIniProgram::Kiosk, dbtMSSQLServer, dbnMSSQL, {"AutoCommit=true", "Port=1433", ""}},
+      {"fb", TDatabaseIniProgram::Server, dbtFirebird, dbnFirebird, firebird},
+      {" Fb ", TDatabaseIniProgram::Kiosk, dbtFirebird, dbnFirebird, firebird},
   };
   for (const Case& c : cases) {
     QFile::remove(iniPath());
@@ -71,7 +72,53 @@ TEST_F(DatabaseIniTest, DriverKinds) {
     EXPECT_EQ(ini.TipoBanco, c.kind) << c.driver;
     EXPECT_EQ(ini.DialetoSQL, c.dialect) << c.driver;
     EXPECT_EQ(ini.ParametrosConexao.mid(6), c.extra) << c.driver;
-    EXPECT_EQ(ReadIni().contains("port="), c.kind == dbtMSSQLServer) << c.driver;
+    EXPECT_EQ(ReadIni().contains("port=3050"), c.kind == dbtFirebird) << c.driver;
+    EXPECT_EQ(ReadIni().contains("port=1433"), c.kind == dbtMSSQLServer) << c.driver;
+  }
+}
+
+TEST_F(DatabaseIniTest, UnknownDriver_StopsTheStartNamingTheAcceptedOnes) {
+  for (const char* driver : {"SQLite", "Oracle", "Firebird"}) {
+    QFile::remove(iniPath());
+    WriteIni(QByteArray("[CONN_01]\ndriver=") + driver + "\n");
+    try {
+      TDatabaseIni::Ler(app, TDatabaseIniProgram::Server);
+      ADD_FAILURE() << driver << " was accepted";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("\"%1\"").arg(driver))) << e.what();
+      EXPECT_TRUE(e.Message().contains(iniPath())) << e.what();
+      EXPECT_TRUE(e.Message().endsWith("accepted: FB, MSSQLServer, SQLite3")) << e.what();
+    }
+    EXPECT_EQ(ReadIni(), QStringLiteral("[CONN_01]\ndriver=%1\n").arg(driver)) << "nothing written back";
+  }
+}
+
+TEST_F(DatabaseIniTest, SQLite_OnlyItsFileAndNothingElseWrittenBack) {
+  const QString appPath = dir.path() + "/Zelvor";
+  struct Case {
+    QString driver;
+    QString database;  // as written in the file; empty: missing
+    QString file;      // the file the connection opens
+  };
+  const Case cases[] = {
+      {"SQLite3", "", appPath + "/data/dados.fdb"},
+      {"sqlite3", "data/carros.db", appPath + "/data/carros.db"},
+      {"SQLITE3", "../compartilhado/carros.db", dir.path() + "/compartilhado/carros.db"},
+      {"SQLite3", "/srv/zelvor/carros.db", "/srv/zelvor/carros.db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver.toStdString() + " " + c.database.toStdString());
+    QFile::remove(iniPath());
+    QString text = "[CONN_01]\ndriver=" + c.driver + "\n";
+    if (!c.database.isEmpty()) text += "database=" + c.database + "\n";
+    WriteIni(text.toUtf8());
+    const TDatabaseIni ini = TDatabaseIni::Ler(app, TDatabaseIniProgram::Server);
+    EXPECT_EQ(ini.TipoBanco, dbtSQLite3);
+    EXPECT_EQ(ini.DialetoSQL, dbnSQLite);
+    EXPECT_EQ(ini.ParametrosConexao, QStringList({"Driver=SQLite3", "DatabaseName=" + c.file}));
+    // The file keeps what it had; only a missing database key gets its default.
+    EXPECT_EQ(ReadIni(), c.database.isEmpty() ? text + "database=" + appPath + "/data/dados.fdb\n" : text);
+    EXPECT_EQ(ini.CriarConexao()->DatabaseName, c.file);
   }
 }
 

@@ -8,7 +8,7 @@
 #include "framework/ZVRParametroGlobal.h"
 #include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -177,10 +177,6 @@ TEST(ParametroGlobalStatements, BaseStatementsKeepTheirBlanks) {
   EXPECT_EQ(p.GetSQLRegistro(), " select * from SYS_PARAMS where MM_PARAM = :MM_PARAM ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ParametroGlobalTest,
-                         testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite),
-                         [](const auto& info) {
-                           return info.param == TestDatabase::Kind::Firebird ? "Firebird" : "SQLite";
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, ParametroGlobalTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

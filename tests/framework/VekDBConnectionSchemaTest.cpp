@@ -6,7 +6,7 @@
 
 #include "framework/VekDBConnection.h"
 #include "platform/Exception.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -116,10 +116,7 @@ TEST_P(SchemaTest, Lookups_CompareNamesAsValues) {
   EXPECT_FALSE(conn_->FieldExists("SYS_LOG", "ID' or '1'='1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SchemaTest, testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite),
-                         [](const auto& info) {
-                           return info.param == TestDatabase::Kind::Firebird ? "Firebird" : "SQLite";
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, SchemaTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 // ---------------------------------------------------------------- Firebird
 

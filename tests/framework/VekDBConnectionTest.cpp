@@ -4,7 +4,7 @@
 
 #include "framework/VekDBConnection.h"
 #include "platform/Exception.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -215,10 +215,6 @@ TEST_P(ConnectorTest, NewQuery_RejectedStatementFailsAtOnce) {
   EXPECT_NO_THROW(conn_->GetServerDateTime()) << "the connection goes on working";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ConnectorTest,
-                         testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite),
-                         [](const auto& info) {
-                           return info.param == TestDatabase::Kind::Firebird ? "Firebird" : "SQLite";
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, ConnectorTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

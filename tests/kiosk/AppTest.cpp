@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <ostream>
 
 #include "framework/BRX_FuncoesINI.h"
 #include "framework/NV31FinParametroLocal.h"
@@ -47,10 +48,11 @@ TEST_F(KioskAppTest, Create_FillsTheMembersTheKioskProvides_AndConnectsNothing) 
   EXPECT_EQ(app->TipoBanco, dbtFirebird);
   EXPECT_EQ(app->DialetoSQL, dbnFirebird);
   EXPECT_TRUE(app->ParametrosConexao.contains("DatabaseName=" + db_->Path()));
-  for (const void* member : {static_cast<const void*>(app->Conexao), static_cast<const void*>(app->ParametroGlobal),
-                             static_cast<const void*>(app->ParametroLocal), static_cast<const void*>(app->FinParametroGlobal),
-                             static_cast<const void*>(app->FinParametroLocal), static_cast<const void*>(app->Seguranca),
-                             static_cast<const void*>(app->FinFuncoes), static_cast<const void*>(app->FuncoesFaturamento)})
+  for (const void* member :
+       {static_cast<const void*>(app->Conexao), static_cast<const void*>(app->ParametroGlobal),
+        static_cast<const void*>(app->ParametroLocal), static_cast<const void*>(app->FinParametroGlobal),
+        static_cast<const void*>(app->FinParametroLocal), static_cast<const void*>(app->Seguranca),
+        static_cast<const void*>(app->FinFuncoes), static_cast<const void*>(app->FuncoesFaturamento)})
     EXPECT_NE(member, nullptr);
   EXPECT_FALSE(app->Conexao->Connected());
   EXPECT_EQ(app->Empresa, nullptr) << "the company record comes with Conectar";
@@ -102,6 +104,8 @@ struct PrinterCase {
   bool arquivoDeLog;  // the port becomes log/log_impressora.txt
 };
 
+void PrintTo(const PrinterCase& c, std::ostream* os) { *os << c.modelo << " on \"" << c.porta << '"'; }
+
 class KioskAppPrinterTest : public KioskAppTest, public testing::WithParamInterface<PrinterCase> {};
 
 TEST_P(KioskAppPrinterTest, Conectar_CreatesTheReceiptPrinterInactive) {
@@ -117,15 +121,16 @@ TEST_P(KioskAppPrinterTest, Conectar_CreatesTheReceiptPrinterInactive) {
             c.arquivoDeLog ? folder_.Path("log/log_impressora.txt") : QString::fromUtf8(c.porta));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Models, KioskAppPrinterTest,
-    testing::Values(PrinterCase{"ppTexto", "/dev/usb/lp0", TPosPrinterModelo::ppTexto, true},
-                    PrinterCase{"ppEscPosEpson", "/dev/usb/lp0", TPosPrinterModelo::ppEscPosEpson, false},
-                    PrinterCase{"ppescposepson", "/dev/usb/lp0", TPosPrinterModelo::ppTexto, true},
-                    PrinterCase{"ppEscBematech", "", TPosPrinterModelo::ppEscBematech, false}));
+INSTANTIATE_TEST_SUITE_P(Models, KioskAppPrinterTest,
+                         testing::Values(PrinterCase{"ppTexto", "/dev/usb/lp0", TPosPrinterModelo::ppTexto, true},
+                                         PrinterCase{"ppEscPosEpson", "/dev/usb/lp0", TPosPrinterModelo::ppEscPosEpson,
+                                                     false},
+                                         PrinterCase{"ppescposepson", "/dev/usb/lp0", TPosPrinterModelo::ppTexto, true},
+                                         PrinterCase{"ppEscBematech", "", TPosPrinterModelo::ppEscBematech, false}));
 
 TEST_F(KioskAppTest, GerarID_IsThePrefixAndTheNextNumberInTenDigits) {
-  db_->Exec("insert into SYS_GENERATOR (CD_IDENTIFICADOR, NM_TABELA, NU_ULTIMO) values ('100000000000000', 'TESTE', 6)");
+  db_->Exec(
+      "insert into SYS_GENERATOR (CD_IDENTIFICADOR, NM_TABELA, NU_ULTIMO) values ('100000000000000', 'TESTE', 6)");
   auto app = NewApp();
   app->Conectar();
   const QString primeiro = app->GerarID("teste");

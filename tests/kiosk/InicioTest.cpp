@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <ostream>
 
 #include "framework/BRX_FuncoesINI.h"
 #include "framework/BRX_SecSistemaBase.h"
@@ -23,6 +24,8 @@ struct LoginCase {
   const char* message;  // nullptr: logged in, main form made
 };
 
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+
 class KioskLoginTest : public KioskTest, public testing::WithParamInterface<LoginCase> {};
 
 TEST_P(KioskLoginTest, TheConfiguredUserLogsIn_OrTheKioskSaysWhyNot) {
@@ -41,14 +44,13 @@ TEST_P(KioskLoginTest, TheConfiguredUserLogsIn_OrTheKioskSaysWhyNot) {
   EXPECT_EQ(Kiosk().Seguranca->Usuario, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Users, KioskLoginTest,
-    testing::Values(LoginCase{"Valid", nullptr, nullptr, nullptr},
-                    LoginCase{"NoUser", "", nullptr, "Usuáro VevaZav não definido."},
-                    LoginCase{"NoPassword", nullptr, "", "Usuáro VevaZav não definido."},
-                    LoginCase{"WrongPassword", nullptr, "outra", "Usuáro ou senha inválido."},
-                    LoginCase{"UnknownUser", "ninguem", nullptr, "Usuáro ou senha inválido."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Users, KioskLoginTest,
+                         testing::Values(LoginCase{"Valid", nullptr, nullptr, nullptr},
+                                         LoginCase{"NoUser", "", nullptr, "Usuáro VevaZav não definido."},
+                                         LoginCase{"NoPassword", nullptr, "", "Usuáro VevaZav não definido."},
+                                         LoginCase{"WrongPassword", nullptr, "outra", "Usuáro ou senha inválido."},
+                                         LoginCase{"UnknownUser", "ninguem", nullptr, "Usuáro ou senha inválido."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KioskStartUpTest, ADatabaseThatDoesNotAnswer_EndsTheStartUpWithItsReason) {
   proxy_->Stop();
@@ -69,6 +71,8 @@ struct ButtonsCase {
   bool debito, credito, dinheiro, pix, dinTeste;
 };
 
+void PrintTo(const ButtonsCase& c, std::ostream* os) { *os << c.name; }
+
 class KioskPaymentButtonsTest : public KioskTest, public testing::WithParamInterface<ButtonsCase> {};
 
 TEST_P(KioskPaymentButtonsTest, ShowWhatTheTerminalAccepts) {
@@ -88,24 +92,36 @@ TEST_P(KioskPaymentButtonsTest, ShowWhatTheTerminalAccepts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, KioskPaymentButtonsTest,
-    testing::Values(ButtonsCase{"Nothing", {}, false, false, false, false, false},
-                    ButtonsCase{"Cards",
-                                {{"USATEF", "TRUE"},
-                                 {"ACEITACARTAODEBITO", "true"},
-                                 {"ADQUIRENTE_CARTAODEBITO", "REDE"},
-                                 {"ACEITACARTAOCREDITO", "1"},
-                                 {"ADQUIRENTE_CARTAOCREDITO", "CIELO"},
-                                 {"ACEITAPIX", "TRUE"},
-                                 {"ADQUIRENTE_PIX", "PIX"}},
-                                true, true, false, true, false},
-                    ButtonsCase{"CardsWithoutAcquirers",
-                                {{"USATEF", "TRUE"}, {"ACEITACARTAODEBITO", "TRUE"}, {"ACEITAPIX", "TRUE"}},
-                                false, false, false, false, false},
-                    ButtonsCase{"CardsWithoutTef",
-                                {{"ACEITACARTAODEBITO", "TRUE"}, {"ADQUIRENTE_CARTAODEBITO", "REDE"}},
-                                false, false, false, false, false},
-                    ButtonsCase{"Cash", {{"ACEITADINHEIRO", "TRUE"}, {"ACEITADINTESTE", "TRUE"}},
-                                false, false, true, false, true}),
+    testing::Values(
+        ButtonsCase{"Nothing", {}, false, false, false, false, false},
+        ButtonsCase{"Cards",
+                    {{"USATEF", "TRUE"},
+                     {"ACEITACARTAODEBITO", "true"},
+                     {"ADQUIRENTE_CARTAODEBITO", "REDE"},
+                     {"ACEITACARTAOCREDITO", "1"},
+                     {"ADQUIRENTE_CARTAOCREDITO", "CIELO"},
+                     {"ACEITAPIX", "TRUE"},
+                     {"ADQUIRENTE_PIX", "PIX"}},
+                    true,
+                    true,
+                    false,
+                    true,
+                    false},
+        ButtonsCase{"CardsWithoutAcquirers",
+                    {{"USATEF", "TRUE"}, {"ACEITACARTAODEBITO", "TRUE"}, {"ACEITAPIX", "TRUE"}},
+                    false,
+                    false,
+                    false,
+                    false,
+                    false},
+        ButtonsCase{"CardsWithoutTef",
+                    {{"ACEITACARTAODEBITO", "TRUE"}, {"ADQUIRENTE_CARTAODEBITO", "REDE"}},
+                    false,
+                    false,
+                    false,
+                    false,
+                    false},
+        ButtonsCase{"Cash", {{"ACEITADINHEIRO", "TRUE"}, {"ACEITADINTESTE", "TRUE"}}, false, false, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KioskSplash, NamesTheModuleOnAWhiteFormOfTheSplashSize) {

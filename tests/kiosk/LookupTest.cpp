@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <ostream>
 
 #include "domain/ZVRAcesso.h"
 #include "platform/printer/PosPrinter.h"
@@ -52,6 +53,8 @@ struct FeeCase {
   int minutes;       // stay
   const char* text;  // what the page shows
 };
+
+void PrintTo(const FeeCase& c, std::ostream* os) { *os << c.cents << " cents a band, " << c.minutes << " minutes"; }
 
 class KioskFeeTextTest : public KioskTest, public testing::WithParamInterface<FeeCase> {};
 
@@ -117,6 +120,10 @@ struct BarcodeCase {
   bool found;
 };
 
+void PrintTo(const BarcodeCase& c, std::ostream* os) {
+  *os << c.tipo << ", check digit ignored " << c.ignorarDV << ", read " << c.lido;
+}
+
 class KioskBarcodeTest : public KioskTest, public testing::WithParamInterface<BarcodeCase> {};
 
 TEST_P(KioskBarcodeTest, Ean13ReadLosesItsCheckDigitOnlyWhenTheSettingsSaySo) {
@@ -181,6 +188,8 @@ struct TimeoutCase {
   const char* name;
   bool typeTicket;  // on the payment page rather than the reading page
 };
+
+void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.name; }
 
 class KioskTimeoutTest : public KioskTest, public testing::WithParamInterface<TimeoutCase> {};
 

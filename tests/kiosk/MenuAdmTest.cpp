@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "domain/gui/ZVRGUICadCaixaOperador.h"
 #include "kiosk/ZVRGUISenhaAdm.h"
 #include "platform/printer/PosPrinter.h"
 #include "tests/domain/QStringPrint.h"
@@ -135,6 +137,31 @@ TEST_F(KioskAdminMenuTest, WithoutARegister_OffersToOpenOne) {
   ASSERT_EQ(Main().Estado, 0);
   OpenMenu();
   EXPECT_TRUE(Main().pnlBtnAbrirCaixa->isEnabled());
+}
+
+TEST_F(KioskAdminMenuTest, OpenRegister_AskedAndConfirmed_OpensTheUsersRegister) {
+  StartKiosk();
+  Base().Exec("update FIN_CAIXAOPERADOR set DH_FECHAMENTO = current_timestamp where DH_FECHAMENTO is null");
+  OpenMenu();
+  ASSERT_TRUE(Main().pnlBtnAbrirCaixa->isEnabled());
+
+  messages_.Respostas = {mrNo};
+  QTest::mouseClick(Main().pnlBtnAbrirCaixa, Qt::LeftButton);
+  EXPECT_EQ(messages_.Textos(),
+            QStringList{QStringLiteral("É necessário fazer a abertura do caixa.\rDeseja fazer agora?")});
+  EXPECT_TRUE(Main().pnlBtnAbrirCaixa->isEnabled()) << "declined: nothing opened";
+
+  messages_.Limpar();
+  messages_.Respostas = {mrYes};
+  QTimer::singleShot(0, [] {
+    auto* form = qobject_cast<TZVRGUICADCAIXAOPERADOR*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(form->btnConfirmarTelaSimples, Qt::LeftButton);
+  });
+  QTest::mouseClick(Main().pnlBtnAbrirCaixa, Qt::LeftButton);
+  EXPECT_EQ(messages_.Textos().last(), "Caixa aberto com sucesso...");
+  EXPECT_FALSE(Main().pnlBtnAbrirCaixa->isEnabled());
+  EXPECT_EQ(Base().Count("FIN_CAIXAOPERADOR", "DH_FECHAMENTO is null and SEG_USUARIO_ID = " + Seed().usuario), 1);
 }
 
 TEST_F(KioskAdminMenuTest, CashTestPage_OpensFromTheMenuAndGoesBack) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "kiosk/NumeroTicket.h"
 #include "kiosk/SenhaAdm.h"
 
@@ -12,6 +14,10 @@ struct TicketCase {
   const char* consultado;
 };
 
+void PrintTo(const TicketCase& c, std::ostream* os) {
+  *os << c.tipo << (c.ignorarDV ? " ignoring" : " keeping") << " the check digit, read \"" << c.lido << '"';
+}
+
 class NumeroTicketTest : public testing::TestWithParam<TicketCase> {};
 
 TEST_P(NumeroTicketTest, IsLookedUpAsTheBarcodeSettingsSay) {
@@ -21,19 +27,20 @@ TEST_P(NumeroTicketTest, IsLookedUpAsTheBarcodeSettingsSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, NumeroTicketTest,
-    testing::Values(TicketCase{"2501011200004", "EAN13", true, "250101120000"},   // the check digit goes
-                    TicketCase{"250101120000", "EAN13", true, "250101120000"},    // 12 digits stay
+    testing::Values(TicketCase{"2501011200004", "EAN13", true, "250101120000"},     // the check digit goes
+                    TicketCase{"250101120000", "EAN13", true, "250101120000"},      // 12 digits stay
                     TicketCase{"25010112000049", "EAN13", true, "25010112000049"},  // 14 digits stay
-                    TicketCase{"2501011200004", "EAN13", false, "2501011200004"},  // check digit kept
-                    TicketCase{"2501011200004", "ean13", true, "2501011200004"},   // the type is compared exactly
-                    TicketCase{"2501011200004", "CODE25", true, "2501011200004"},
-                    TicketCase{"", "EAN13", true, ""}));
+                    TicketCase{"2501011200004", "EAN13", false, "2501011200004"},   // check digit kept
+                    TicketCase{"2501011200004", "ean13", true, "2501011200004"},    // the type is compared exactly
+                    TicketCase{"2501011200004", "CODE25", true, "2501011200004"}, TicketCase{"", "EAN13", true, ""}));
 
 struct SenhaCase {
   const char* digitada;
   const char* esperada;
   bool confere;
 };
+
+void PrintTo(const SenhaCase& c, std::ostream* os) { *os << '"' << c.digitada << "\" against \"" << c.esperada << '"'; }
 
 class SenhaAdmTest : public testing::TestWithParam<SenhaCase> {};
 

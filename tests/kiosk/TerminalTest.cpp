@@ -15,8 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 using kiosk_fixture::KioskTest;
 
-const QString kSemCaixa = QStringLiteral(
-    "TERMINAL INOPERANTE.\n\nDIRIJASE A OUTRO TERMINAL POR FAVOR\n\nAGUARNDANDO ABERTURA DE CAIXA");
+const QString kSemCaixa =
+    QStringLiteral("TERMINAL INOPERANTE.\n\nDIRIJASE A OUTRO TERMINAL POR FAVOR\n\nAGUARNDANDO ABERTURA DE CAIXA");
 
 class KioskTerminalTest : public KioskTest {};
 

@@ -2,7 +2,7 @@
 
 #include "server/equipment/ZVREquipParams.h"
 #include "server/equipment/ZVRUtils.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -57,8 +57,7 @@ TEST_P(EquipParamsDbTest, MissingRow_GivesDefault_NullColumn_GivesEmptyValue) {
   EXPECT_EQ(a.GetInteger("SOMENTE_SYS", 5), 5);  // shared settings are another table
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EquipParamsDbTest,
-                         testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite));
+INSTANTIATE_TEST_SUITE_P(Kinds, EquipParamsDbTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 TEST(ZVRUtilsTest, Split_GivesOnePieceMoreThanSeparators) {
   struct Case {

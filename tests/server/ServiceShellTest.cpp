@@ -7,37 +7,14 @@
 #include <QProcessEnvironment>
 #include <chrono>
 
-#include "framework/BRX_FuncoesINI.h"
-#include "server/ServiceShell.h"
+#include "server/ServiceShellUnit.h"
 #include "tests/server/support/ServerFolder.h"
+#include "tests/server/support/Servico.h"
 #include "tests/server/support/Wait.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 using namespace std::chrono_literals;
-
-const QString kSrv = QStringLiteral(ZELVOR_SRV_BIN);
-const QString kSrvTeste = QStringLiteral(ZELVOR_SRV_TEST_BIN);
-
-struct Resultado {
-  int codigo = -1;
-  QString saida;
-  QString erros;
-};
-
-Resultado Rodar(const QString& programa, const QStringList& args, const QProcessEnvironment& env = {}) {
-  QProcess p;
-  if (!env.isEmpty()) p.setProcessEnvironment(env);
-  p.start(programa, args);
-  p.waitForFinished(30000);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-          QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString Ler(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 TEST(ServiceShellTest, NoSwitch_PrintsUsage_WrongSwitch_Fails) {
   ServerFolder folder;
@@ -49,59 +26,33 @@ TEST(ServiceShellTest, NoSwitch_PrintsUsage_WrongSwitch_Fails) {
   EXPECT_FALSE(QFile::exists(folder.Conf()));  // usage builds nothing
   EXPECT_EQ(Rodar(srv, {"--desconhecida"}).codigo, 2);
   EXPECT_EQ(Rodar(srv, {"--install", "--run"}).codigo, 2);
+  // The install settings go with --install only, and a user name goes to useradd only when the
+  // tools take it as a name (never as an option or a second word).
+  for (const QStringList& args :
+       {QStringList{"--run", "--user", "zelvor"}, QStringList{"--uninstall", "--allow-low-ports"},
+        QStringList{"--install", "--user", "-r"}, QStringList{"--install", "--user", "Zelvor"},
+        QStringList{"--install", "--user", "zel vor"}, QStringList{"--install", "--user", "9zelvor"},
+        QStringList{"--install", "--user", QString(33, 'z')}, QStringList{"--install", "--user", ""}}) {
+    const Resultado r = Rodar(srv, args);
+    EXPECT_EQ(r.codigo, 2) << args.join(' ').toStdString() << ": " << r.erros.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(folder.Conf()));
 }
 
-TEST(ServiceShellTest, ExecStartWord_QuotedWhenItHasABlank_SpecialsEscaped) {
-  EXPECT_EQ(ZVRServiceShell::PalavraExecStart("/opt/zelvor/bin/ZelvorSRV"), "/opt/zelvor/bin/ZelvorSRV");
-  EXPECT_EQ(ZVRServiceShell::PalavraExecStart("/opt/NV31 Zelvor/bin/ZelvorSRV"), "\"/opt/NV31 Zelvor/bin/ZelvorSRV\"");
-  EXPECT_EQ(ZVRServiceShell::PalavraExecStart("/opt/100%/bin/ZelvorSRV"), "/opt/100%%/bin/ZelvorSRV");
-}
-
-/// Install and uninstall, in a folder with and without a blank, the unit folder by option or by
-/// environment.
-TEST(ServiceShellTest, InstallThenUninstall_WritesAndRemovesTheUnit_CompletesDatabaseIni_ConnectsNothing) {
+TEST(ServiceShellTest, UnitWords_QuotedWhenTheyHaveABlank_SpecialsEscaped) {
   struct Case {
-    QString sub;
-    bool porAmbiente;
+    QString caminho, execStart, pasta;
   };
-  for (const Case& c : {Case{"", false}, Case{"NV31 Zelvor", true}}) {
-    SCOPED_TRACE(c.sub.toStdString());
-    ServerFolder folder(c.sub);
-    const QString srv = folder.Instalar(kSrv);
-    const QString unidades = folder.Root() + "/units";
-    QStringList args{"--install"};
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (c.porAmbiente)
-      env.insert("ZELVOR_UNIT_DIR", unidades);
-    else
-      args << "--unit-dir" << unidades;
-
-    // No database.ini yet: install writes it with the Firebird defaults, pointing at a database that
-    // does not exist. Installing still succeeds: it never connects.
-    const Resultado r = Rodar(srv, args, env);
-    ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
-    const QString unidade = Ler(unidades + "/ZVRServerZelvor.service");
-    const QString execStart = c.sub.contains(' ') ? '"' + srv + '"' : srv;
-    EXPECT_TRUE(unidade.contains("\nDescription=NV31 Daruroride - Servidor Zelvor\n")) << unidade.toStdString();
-    EXPECT_TRUE(unidade.contains("\nExecStart=" + execStart + " --run\n")) << unidade.toStdString();
-    EXPECT_TRUE(unidade.contains("\n[Install]\nWantedBy=multi-user.target\n"));
-    auto key = [&](const char* name) { return TBRX_FuncoesINI::LerIni(folder.Conf(), "CONN_01", name, "<none>"); };
-    EXPECT_EQ(key("driver"), "FB");
-    EXPECT_EQ(key("server"), "127.0.0.1");
-    EXPECT_EQ(key("database"), folder.Root() + "/data/dados.fdb");
-    EXPECT_EQ(key("username"), "SYSDBA");
-    EXPECT_EQ(key("password"), "plovender");
-    EXPECT_EQ(key("SQLDialect"), "3");
-    EXPECT_EQ(key("port"), "3050");
-
-    const Resultado u =
-        Rodar(srv, c.porAmbiente ? QStringList{"--uninstall"} : QStringList{"-u", "--unit-dir", unidades}, env);
-    EXPECT_EQ(u.codigo, 0) << u.erros.toStdString();
-    EXPECT_FALSE(QFile::exists(unidades + "/ZVRServerZelvor.service"));
-    // Nothing left to remove: reported as a failure.
-    const Resultado outra = Rodar(srv, {"--uninstall", "--unit-dir", unidades});
-    EXPECT_EQ(outra.codigo, 1);
-    EXPECT_TRUE(outra.erros.contains("not installed")) << outra.erros.toStdString();
+  for (const Case& c : {
+           Case{"/opt/zelvor/bin/ZelvorSRV", "/opt/zelvor/bin/ZelvorSRV", "/opt/zelvor/bin/ZelvorSRV"},
+           Case{"/opt/NV31 Zelvor/conf", "\"/opt/NV31 Zelvor/conf\"", "\"/opt/NV31 Zelvor/conf\""},
+           Case{"/opt/100%/conf", "/opt/100%%/conf", "/opt/100%%/conf"},
+           // Only command lines expand $NAME.
+           Case{"/opt/$HOME/conf", "/opt/$$HOME/conf", "/opt/$HOME/conf"},
+           Case{"/opt/a\"b/conf", "\"/opt/a\\\"b/conf\"", "\"/opt/a\\\"b/conf\""},
+       }) {
+    EXPECT_EQ(ZVRServiceShell::PalavraExecStart(c.caminho), c.execStart) << c.caminho.toStdString();
+    EXPECT_EQ(ZVRServiceShell::PalavraCaminho(c.caminho), c.pasta) << c.caminho.toStdString();
   }
 }
 
@@ -115,6 +66,21 @@ TEST(ServiceShellTest, Run_DatabaseDown_ReportsWhyAndExitsNonZero) {
   EXPECT_NE(r.codigo, 0);
   EXPECT_TRUE(r.erros.startsWith("ZelvorSRV: the service did not start: ")) << r.erros.toStdString();
   EXPECT_GT(r.erros.size(), QString("ZelvorSRV: the service did not start: ").size() + 5);
+}
+
+TEST(ServiceShellTest, Run_UnknownDriver_NamesTheAcceptedOnesAndExitsNonZero) {
+  ServerFolder folder;
+  const QString srv = folder.Instalar(kSrv);
+  QDir().mkpath(folder.Root() + "/conf");
+  QFile ini(folder.Conf());
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[CONN_01]\ndriver=SQLite\ndatabase=data/dados.db\n");
+  ini.close();
+  const Resultado r = Rodar(srv, {"--run"});
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_TRUE(r.erros.startsWith("ZelvorSRV: cannot create the service: Unknown database driver \"SQLite\""))
+      << r.erros.toStdString();
+  EXPECT_TRUE(r.erros.contains("accepted: FB, MSSQLServer, SQLite3")) << r.erros.toStdString();
 }
 
 /// The service run against a real database: the test driver stands in for the real drivers of

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "framework/BRX_FuncoesINI.h"
 #include "framework/VekDBConnection.h"
+#include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"
 #include "server/ZVRApp.h"
 #include "tests/server/support/ServerFolder.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/DatabaseKinds.h"
 
 namespace {
 
@@ -63,8 +66,49 @@ TEST_P(ZVRAppDbTest, Conectar_WithoutCompany_LeavesTheRecordOpenAndEmpty) {
   EXPECT_TRUE(app.Empresa->IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ZVRAppDbTest,
-                         testing::Values(TestDatabase::Kind::Firebird, TestDatabase::Kind::SQLite));
+INSTANTIATE_TEST_SUITE_P(Kinds, ZVRAppDbTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
+
+/// A SQLite database.ini naming `database` as written.
+void SqliteIni(ServerFolder& folder, const QString& database) {
+  QDir().mkpath(folder.Root() + "/conf");
+  QFile f(folder.Conf());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(("[CONN_01]\ndriver=sqlite3\ndatabase=" + database + "\n").toUtf8());
+}
+
+TEST(ZVRAppTest, SQLite_RelativePathIsTakenFromTheApplicationFolderWhereverItStarts) {
+  TestDatabase db(TestDatabase::Kind::SQLite, "zvrapp_relativo");
+  db.Exec("insert into SEG_EMPRESA (ID, NM_EMPRESA) values (1, 'Relativa')");
+  ServerFolder folder;
+  QDir().mkpath(folder.Root() + "/data");
+  ASSERT_TRUE(QFile::copy(db.Path(), folder.Root() + "/data/carros.db"));
+  SqliteIni(folder, "data/carros.db");
+  const QString before = QDir::currentPath();
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+  TZVRApp app(folder.Root() + "/bin/ZelvorSRV");
+  EXPECT_NO_THROW(app.Conectar());
+  QDir::setCurrent(before);
+  ASSERT_NE(app.Empresa, nullptr);
+  EXPECT_EQ(app.Empresa->FieldByName("NM_EMPRESA").AsString(), "Relativa");
+  EXPECT_FALSE(QFile::exists(elsewhere.path() + "/data/carros.db"));
+}
+
+TEST(ZVRAppTest, SQLite_MissingDatabaseFileIsAnErrorAndIsNotCreated) {
+  ServerFolder folder;
+  SqliteIni(folder, "data/dados.db");
+  TZVRApp app(folder.Root() + "/bin/ZelvorSRV");
+  try {
+    app.Conectar();
+    FAIL() << "connected to a database that does not exist";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "SQLite database file not found: " + folder.Root() + "/data/dados.db");
+  }
+  EXPECT_FALSE(QFile::exists(folder.Root() + "/data/dados.db"));
+  // Nor does a later statement on the connection make it.
+  EXPECT_ANY_THROW(app.Conexao->GetServerDateTime());
+  EXPECT_FALSE(QFile::exists(folder.Root() + "/data/dados.db"));
+}
 
 TEST(ZVRAppTest, Conectar_DatabaseDown_Raises) {
   ServerFolder folder;

@@ -3,13 +3,8 @@
 #include <atomic>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 
 #include "platform/Exception.h"
 
@@ -22,31 +17,13 @@ QString DataDir() {
   return dir;
 }
 
-void CreateSqlite(const QString& path) {
-  const QString name = "create_" + QUuid::createUuid().toString(QUuid::Id128);
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-    db.setDatabaseName(path);
-    if (!db.open()) throw Exception("cannot create SQLite database " + path + ": " + db.lastError().text());
-    const QDir dir(kSourceDir + "/db/sqlite");
-    for (const QString& file : dir.entryList({"*.sql"}, QDir::Files, QDir::Name)) {
-      QFile f(dir.filePath(file));
-      if (!f.open(QIODevice::ReadOnly)) throw Exception("cannot read " + f.fileName());
-      QString text = QString::fromUtf8(f.readAll());
-      // Strip line comments before cutting at semicolons.
-      QStringList lines;
-      for (const QString& line : text.split('\n'))
-        if (!line.trimmed().startsWith("--")) lines << line;
-      for (const QString& statement : lines.join('\n').split(';')) {
-        if (statement.trimmed().isEmpty()) continue;
-        QSqlQuery q(db);
-        if (!q.exec(statement))
-          throw Exception(file + ": " + q.lastError().text() + "\n" + statement);
-      }
-    }
-    db.close();
-  }
-  QSqlDatabase::removeDatabase(name);
+/// Runs db/create-database for a kind; throws with its output when it fails.
+void CreateDatabase(const QStringList& arguments, const QString& path) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(kSourceDir + "/db/create-database", arguments);
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    throw Exception("cannot create database " + path + ": " + QString::fromUtf8(p.readAll()));
 }
 }  // namespace
 
@@ -62,20 +39,16 @@ QString TestDatabase::FirebirdPassword() {
   return QString();
 }
 
-TestDatabase::TestDatabase(Kind kind, const QString& name) : kind_(kind) {
+TestDatabase::TestDatabase(Kind kind, const QString& name, const QStringList& seeds) : kind_(kind) {
   const QString unique = QStringLiteral("%1_%2_%3").arg(name).arg(QCoreApplication::applicationPid()).arg(gCounter++);
   if (kind == Kind::SQLite) {
     path_ = tempDir_.path() + "/" + unique + ".sqlite";
-    CreateSqlite(path_);
+    CreateDatabase(QStringList{"sqlite", path_} + seeds, path_);
     return;
   }
   path_ = DataDir() + "/" + unique + ".fdb";
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
   // Throwaway databases need no forced writes: each commit then skips the wait for the disk.
-  p.start(kSourceDir + "/db/create-database", {"--async-writes", "firebird", path_});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0)
-    throw Exception("cannot create Firebird database " + path_ + ": " + QString::fromUtf8(p.readAll()));
+  CreateDatabase(QStringList{"--async-writes", "firebird", path_} + seeds, path_);
 }
 
 TestDatabase::~TestDatabase() {
@@ -86,6 +59,12 @@ QString TestDatabase::ConfigText() const {
   if (kind_ == Kind::SQLite) return "Driver=SQLite3\nDatabaseName=" + path_ + "\n";
   return "Driver=FB\nHostName=127.0.0.1\nDatabaseName=" + path_ + "\nUserName=SYSDBA\nPassword=" +
          FirebirdPassword() + "\nCharset=UTF8\nSQLDialect=3\nWireCompression=False\nPort=3050\n";
+}
+
+QString TestDatabase::UnreachableConfigText() const {
+  QString text = ConfigText();
+  if (kind_ == Kind::SQLite) return text.replace("DatabaseName=" + path_, "DatabaseName=" + path_ + ".missing");
+  return text.replace("Port=3050", "Port=1");
 }
 
 std::unique_ptr<TVekDBConnection> TestDatabase::Connect() const {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "framework/BRX_App.h"
@@ -13,15 +14,21 @@ class TestDatabase {
  public:
   enum class Kind { Firebird, SQLite };
 
-  /// Creates the database; throws Exception when the server or the DDL fails.
-  TestDatabase(Kind kind, const QString& name);
+  /// Creates the database, with the rows of `seeds` (SQL files); throws Exception when the server,
+  /// the DDL or a seed fails.
+  TestDatabase(Kind kind, const QString& name, const QStringList& seeds = {});
   ~TestDatabase();
 
   Kind kind() const { return kind_; }
   TVekDBType Type() const { return kind_ == Kind::Firebird ? dbtFirebird : dbtSQLite3; }
   const QString& Path() const { return path_; }
+  /// The SQL builder's dialect of the kind.
+  TDBName Dialect() const { return kind_ == Kind::Firebird ? dbnFirebird : dbnSQLite; }
   /// The connector's configuration lines for this database.
   QString ConfigText() const;
+  /// The lines of a database of the same kind that cannot be reached: nothing listens on the
+  /// server's port, or the file is not there.
+  QString UnreachableConfigText() const;
   /// A new connector, configured and connected.
   std::unique_ptr<TVekDBConnection> Connect() const;
   /// Runs statements (separated by ";") in one committed transaction, for seeding rows.

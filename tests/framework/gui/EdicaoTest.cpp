@@ -245,6 +245,23 @@ TEST_F(EdicaoTest, SearchWhileInserting_AsksFirstAndKeepsTheRowOnNo) {
   EXPECT_EQ(form->qry_Pesquisa->RecordCount(), 1);
 }
 
+TEST_F(EdicaoTest, GoingBackToTheRecordTab_KeepsTheRecordBeingInserted) {
+  Produto("Existente");
+  auto form = FormProduto();
+  form->show();
+  ASSERT_TRUE(form->Pesquisar());
+  ASSERT_TRUE(form->Novo());
+  QTest::keyClicks(form->edits[0], "Novo produto");
+
+  form->pgGeral->setCurrentWidget(form->tabConsulta);
+  form->pgGeral->setCurrentWidget(form->tabDados);
+
+  EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsInsert);
+  EXPECT_EQ(form->edits[0]->text(), "Novo produto");
+  ASSERT_TRUE(form->Gravar());
+  EXPECT_EQ(Scalar("select count(*) from T_PRODUTO_TESTE"), "2");
+}
+
 TEST_F(EdicaoTest, Lookup_ConfirmReturnsTheChosenKey_AndAnEmptyListKeepsTheFormOpen) {
   Produto("A");
   const QString id = Produto("B");

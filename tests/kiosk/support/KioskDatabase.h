@@ -5,7 +5,8 @@
 //
 //   KioskDatabase base("kiosk_lookup");
 //   KioskSeed seed = base.SeedKiosk();
-//   base.AddMovto({.numero = "250101120000", .entrada = base.Now().AddMinutes(-40), .tabelaID = seed.acesso.tabelaCarro});
+//   base.AddMovto({.numero = "250101120000", .entrada = base.Now().AddMinutes(-40), .tabelaID =
+//   seed.acesso.tabelaCarro});
 
 #include <QString>
 
@@ -38,11 +39,12 @@ class KioskDatabase : public access_fixture::AccessDatabase {
     s.login = kLogin;
     s.senha = kSenha;
     s.usuario = AddUser(s.login, s.senha, s.perfil);
-    const QString tela = Insert("SEG_TELA", "GEN_SEG_TELA_ID",
-                                {{"NM_SIGLA_TELA", "FRM_CAIXA_OPERADOR"}, {"SEG_SISTEMA_ID", 1}, {"GEN_SITUACAO_ID", 1}});
-    s.funcaoAbrirCaixa =
-        Insert("SEG_TELA_FUNCAO", "GEN_SEG_TELA_FUNCAO_ID",
-               {{"NM_SIGLA_FUNCAO", "FN_CAIXA_OPERADOR_ABRIR"}, {"SEG_TELA_ID", tela.toLongLong()}, {"GEN_SITUACAO_ID", 1}});
+    const QString tela =
+        Insert("SEG_TELA", "GEN_SEG_TELA_ID",
+               {{"NM_SIGLA_TELA", "FRM_CAIXA_OPERADOR"}, {"SEG_SISTEMA_ID", 1}, {"GEN_SITUACAO_ID", 1}});
+    s.funcaoAbrirCaixa = Insert(
+        "SEG_TELA_FUNCAO", "GEN_SEG_TELA_FUNCAO_ID",
+        {{"NM_SIGLA_FUNCAO", "FN_CAIXA_OPERADOR_ABRIR"}, {"SEG_TELA_ID", tela.toLongLong()}, {"GEN_SITUACAO_ID", 1}});
     Grant(s.perfil, s.funcaoAbrirCaixa);
     return s;
   }

@@ -18,10 +18,10 @@
 #include "kiosk/ZVRMain.h"
 #include "kiosk/ZelvorRuroDar.h"
 #include "platform/Sleeper.h"
-#include "tests/support/gui/MensagensRoteiro.h"
 #include "tests/kiosk/support/KioskDatabase.h"
 #include "tests/kiosk/support/KioskFolder.h"
 #include "tests/kiosk/support/TcpProxy.h"
+#include "tests/support/gui/MensagensRoteiro.h"
 
 namespace kiosk_fixture {
 
@@ -74,8 +74,10 @@ class KioskTest : public testing::Test {
   /// Types as the barcode reader does: each character a key press, "\r" the Enter key.
   void Type(const QString& text) {
     for (const QChar c : text) {
-      if (c == '\r') QTest::keyClick(&Main(), Qt::Key_Return);
-      else QTest::keyClick(&Main(), c.toLatin1());
+      if (c == '\r')
+        QTest::keyClick(&Main(), Qt::Key_Return);
+      else
+        QTest::keyClick(&Main(), c.toLatin1());
     }
   }
 

@@ -71,7 +71,8 @@ TcpProxy::~TcpProxy() {
 }
 
 void TcpProxy::Stop() {
-  QMetaObject::invokeMethod(worker_, [this] { worker_->Stop(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [this] { worker_->Stop(); }, Qt::BlockingQueuedConnection);
 }
 
 void TcpProxy::Resume() {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include <QThread>
 #include <QtGlobal>
+#include <memory>
 
 class TcpProxyWorker;
 

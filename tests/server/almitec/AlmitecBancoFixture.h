@@ -1,7 +1,8 @@
 #pragma once
 
-// The Almitec totems against the board simulator and a seeded Firebird car park: the real decisions
-// (AlmitecDecisoesBanco) on the main connection, device settings pointing at the simulator.
+// The Almitec totems against the board simulator and a seeded car park of each kind (the table in
+// tests/support/DatabaseKinds.h): the real decisions (AlmitecDecisoesBanco) on the main connection,
+// device settings pointing at the simulator.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/Sleeper.h"
 #include "tests/domain/AccessFixture.h"
 #include "tests/server/almitec/AlmitecTestSupport.h"
+#include "tests/support/DatabaseKinds.h"
 #include "tools/sim/almitec/AlmitecBoardSim.h"
 
 namespace almitec_banco {
@@ -41,14 +43,18 @@ struct Empresa {
   static constexpr const char* kUf = "SP";
 };
 
-class AlmitecBancoFixture : public testing::Test {
+class AlmitecBancoFixture : public testing::TestWithParam<TestDatabase::Kind> {
  protected:
   static constexpr qint64 kEquipID = 81;
   static constexpr double kEscala = 0.1;
 
-  /// `nome`: the suite's database.
-  static void IniciarBase(const QString& nome) {
-    base_ = std::make_unique<AccessDatabase>(nome);
+  /// The seeded car park of the test's kind, made by the kind's first test.
+  void IniciarBase() {
+    if (base_ && base_->db.kind() == GetParam()) return;
+    if (base_) base_->app->Empresa = nullptr;
+    empresa_.reset();
+    base_.reset();
+    base_ = std::make_unique<AccessDatabase>("almitec_banco", GetParam());
     seed_ = base_->SeedStandard();
     base_->Insert("SEG_EMPRESA", "GEN_SEG_EMPRESA_ID",
                   {{"NM_EMPRESA", Empresa::kNome},
@@ -61,7 +67,10 @@ class AlmitecBancoFixture : public testing::Test {
     empresa_ = base_->Conn().NewQuery("select * from SEG_EMPRESA order by ID");
     empresa_->Open();
     base_->app->Empresa = empresa_.get();
+    Semear();
   }
+  /// Rows a suite adds to the seed.
+  virtual void Semear() {}
   static void TearDownTestSuite() {
     if (base_) base_->app->Empresa = nullptr;
     empresa_.reset();
@@ -69,6 +78,7 @@ class AlmitecBancoFixture : public testing::Test {
   }
 
   void SetUp() override {
+    IniciarBase();
     escalaAnterior_ = TClock::Scale();
     TClock::SetScale(kEscala);
     Limpar();
@@ -119,32 +129,53 @@ class AlmitecBancoFixture : public testing::Test {
 
   // ---- Database failures, made by triggers of the test ----
 
-  /// Every insert of a movement fails.
-  static void FalharAoGravarMovto() {
-    CriarExcecao();
-    base_->Exec(
-        "create trigger TESTE_FALHA_INSERT for VUVAV_MOVTO active before insert position 0 as "
-        "begin exception TESTE_FALHA; end");
+  enum class Falha {
+    Nenhuma,
+    AoGravarMovto,     // every insert of a movement fails
+    AoAtualizarMovto,  // every update of a movement fails
+    AoConfirmarMovto,  // the commit of every transaction that wrote a movement fails (its statements work)
+  };
+  /// Whether the test's kind can make the failure: SQLite has nothing that fails a commit on its own.
+  static bool PodeProvocar(Falha falha) {
+    return falha != Falha::AoConfirmarMovto || base_->db.kind() == TestDatabase::Kind::Firebird;
   }
-  /// Every update of a movement fails.
-  static void FalharAoAtualizarMovto() {
-    CriarExcecao();
-    base_->Exec(
-        "create trigger TESTE_FALHA_UPDATE for VUVAV_MOVTO active before update position 0 as "
-        "begin exception TESTE_FALHA; end");
-  }
-  /// The commit of every transaction that wrote a movement fails (the statements themselves work).
-  static void FalharAoConfirmarMovto() {
-    CriarExcecao();
-    base_->Exec(
-        "create trigger TESTE_MARCA_MOVTO for VUVAV_MOVTO active after insert or update position 0 as "
-        "begin rdb$set_context('USER_TRANSACTION', 'TESTE_FALHA', '1'); end");
-    base_->Exec(
-        "create trigger TESTE_FALHA_COMMIT active on transaction commit position 0 as "
-        "begin if (rdb$get_context('USER_TRANSACTION', 'TESTE_FALHA') = '1') then exception TESTE_FALHA; end");
-    NovasSessoes();
+  /// Makes every later statement of the kind fail as asked, until RemoverFalhas.
+  static void Provocar(Falha falha) {
+    const bool firebird = base_->db.kind() == TestDatabase::Kind::Firebird;
+    if (firebird && falha != Falha::Nenhuma) CriarExcecao();
+    switch (falha) {
+      case Falha::Nenhuma:
+        return;
+      case Falha::AoGravarMovto:
+        base_->Exec(firebird ? "create trigger TESTE_FALHA_INSERT for VUVAV_MOVTO active before insert position 0 as "
+                               "begin exception TESTE_FALHA; end"
+                             : "create trigger TESTE_FALHA_INSERT before insert on VUVAV_MOVTO "
+                               "begin select raise(abort, 'falha provocada pelo teste'); end");
+        return;
+      case Falha::AoAtualizarMovto:
+        base_->Exec(firebird ? "create trigger TESTE_FALHA_UPDATE for VUVAV_MOVTO active before update position 0 as "
+                               "begin exception TESTE_FALHA; end"
+                             : "create trigger TESTE_FALHA_UPDATE before update on VUVAV_MOVTO "
+                               "begin select raise(abort, 'falha provocada pelo teste'); end");
+        return;
+      case Falha::AoConfirmarMovto:
+        ASSERT_TRUE(firebird) << "no failing commit on this kind";
+        base_->Exec(
+            "create trigger TESTE_MARCA_MOVTO for VUVAV_MOVTO active after insert or update position 0 as "
+            "begin rdb$set_context('USER_TRANSACTION', 'TESTE_FALHA', '1'); end");
+        base_->Exec(
+            "create trigger TESTE_FALHA_COMMIT active on transaction commit position 0 as "
+            "begin if (rdb$get_context('USER_TRANSACTION', 'TESTE_FALHA') = '1') then exception TESTE_FALHA; end");
+        NovasSessoes();
+        return;
+    }
   }
   static void RemoverFalhas() {
+    if (base_->db.kind() != TestDatabase::Kind::Firebird) {
+      for (const char* trigger : {"TESTE_FALHA_INSERT", "TESTE_FALHA_UPDATE"})
+        base_->Exec(QString("drop trigger if exists ") + trigger);
+      return;
+    }
     if (!base_->Scalar("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'TESTE_FALHA_COMMIT'").isEmpty()) {
       // A commit the database refused leaves its transaction open on the server, holding its row
       // locks, once the client has dropped the handle (the Firebird driver does). Ending every other
@@ -171,7 +202,11 @@ class AlmitecBancoFixture : public testing::Test {
   }
   /// Log lines that contain `texto`.
   static int Logs(const QString& texto) {
-    return base_->Scalar("select count(*) from SYS_LOG where TX_LOG containing :T", {{"T", texto}}).toInt();
+    auto q = base_->Conn().NewQuery("select TX_LOG from SYS_LOG");
+    q->Open();
+    int n = 0;
+    for (; !q->Eof(); q->Next()) n += q->FieldByName("TX_LOG").AsString().contains(texto, Qt::CaseInsensitive);
+    return n;
   }
   static int Movtos() { return base_->Scalar("select count(*) from VUVAV_MOVTO").toInt(); }
   /// The ID of the only movement of a number; empty when there is none.

@@ -1,4 +1,4 @@
-// The totems' decisions on their own, against the seeded Firebird car park: the edges that a
+// The totems' decisions on their own, against the seeded car park of each kind: the edges that a
 // device-level case cannot pin down (the exact end of the tolerance, several movements of one
 // number, a ticket entry given up before it is confirmed).
 
@@ -38,12 +38,9 @@ TEST(AlmitecSaidaNoPrazo, ToleranceEndsAtItsLastMillisecond) {
   EXPECT_FALSE(AlmitecSaidaNoPrazo(TDateTime::Encode(1899, 12, 30, 0, 1, 0), TDateTime(), 5));
 }
 
-class AlmitecDecisoesBanco : public AlmitecBancoFixture {
- protected:
-  static void SetUpTestSuite() { IniciarBase("almitec_decisoes_banco"); }
-};
+class AlmitecDecisoesBanco : public AlmitecBancoFixture {};
 
-TEST_F(AlmitecDecisoesBanco, Ticket_SeveralMovementsOfOneNumber) {
+TEST_P(AlmitecDecisoesBanco, Ticket_SeveralMovementsOfOneNumber) {
   TZVRAlmitecSaidaDecisoesBanco saida;
   const TDateTime agora = base_->Now();
   const QString numero = "240307090502";
@@ -61,13 +58,13 @@ TEST_F(AlmitecDecisoesBanco, Ticket_SeveralMovementsOfOneNumber) {
   EXPECT_EQ(saida.VerificarTicket(numero), Situacao::Liberado);
   // The tolerance is read at every decision.
   base_->SetParamBigInt(TZVRParametroGlobal::kParam85E1BC48, 0);
-  base_->Exec("update VUVAV_MOVTO set DH_LIBERADO = DH_LIBERADO - 1");
+  base_->Exec("update VUVAV_MOVTO set DH_LIBERADO = :DH", {{"DH", SqlValue::FromDateTime(agora.AddDays(-1))}});
   EXPECT_EQ(saida.VerificarTicket(numero), Situacao::MovimentoAberto);
   EXPECT_EQ(saida.VerificarTicket("999999999999"), Situacao::SemMovimento);
   EXPECT_THROW(saida.VerificarCartaoRotativo("12AB"), Exception);
 }
 
-TEST_F(AlmitecDecisoesBanco, TicketEntryGivenUp_RolledBackAndItsNumberFreeAgain) {
+TEST_P(AlmitecDecisoesBanco, TicketEntryGivenUp_RolledBackAndItsNumberFreeAgain) {
   TZVRAlmitecEntradaDecisoesBanco entrada;
   QString numero;
   {
@@ -98,23 +95,30 @@ TEST_F(AlmitecDecisoesBanco, TicketEntryGivenUp_RolledBackAndItsNumberFreeAgain)
   EXPECT_EQ(base_->Movto(confirmada->Ticket().movimentoID, "VUVAV_TABELAPRECO_ID"), seed_.tabelaMoto);
 }
 
-TEST_F(AlmitecDecisoesBanco, CredentialEntry_EntryAndLastAccessCommittedTogether) {
+TEST_P(AlmitecDecisoesBanco, CredentialEntry_EntryAndLastAccessCommittedTogether) {
   TZVRAlmitecEntradaDecisoesBanco entrada;
   const std::optional<qint64> id = entrada.CredencialAtiva(seed_.cartaoNumero);
   ASSERT_EQ(id, seed_.cartao.SmartcardID());
   EXPECT_EQ(entrada.CredencialAtiva("3000000099"), std::nullopt);
 
-  FalharAoConfirmarMovto();
-  EXPECT_THROW(entrada.RegistrarEntradaCredenciado(seed_.cartaoNumero, *id), std::exception);
-  EXPECT_EQ(Movtos(), 0);
-  EXPECT_TRUE(UltimoAcesso(seed_.cartao).isEmpty());
-
-  RemoverFalhas();
-  EXPECT_EQ(Movtos(), 0);
+  // The entry refused, or (where the kind can fail a commit) both written and the commit refused:
+  // neither the entry nor the last access stays.
+  for (const Falha falha : {Falha::AoGravarMovto, Falha::AoConfirmarMovto}) {
+    if (!PodeProvocar(falha)) continue;
+    SCOPED_TRACE(static_cast<int>(falha));
+    Provocar(falha);
+    EXPECT_THROW(entrada.RegistrarEntradaCredenciado(seed_.cartaoNumero, *id), std::exception);
+    EXPECT_EQ(Movtos(), 0);
+    EXPECT_TRUE(UltimoAcesso(seed_.cartao).isEmpty());
+    RemoverFalhas();
+    EXPECT_EQ(Movtos(), 0);
+  }
   entrada.RegistrarEntradaCredenciado(seed_.cartaoNumero, *id);
   EXPECT_FALSE(MovtoDe(seed_.cartaoNumero).isEmpty());
   EXPECT_FALSE(UltimoAcesso(seed_.cartao).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AlmitecDecisoesBanco, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace
 }  // namespace almitec_banco

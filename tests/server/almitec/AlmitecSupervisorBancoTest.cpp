@@ -22,7 +22,6 @@ constexpr qint64 kSaidaID = 202;
 
 class AlmitecSupervisorBanco : public AlmitecBancoFixture {
  protected:
-  static void SetUpTestSuite() { IniciarBase("almitec_supervisor_banco"); }
   void SetUp() override {
     AlmitecBancoFixture::SetUp();
     base_->Exec("delete from ACS_EQUIPAMENTO");
@@ -67,7 +66,7 @@ class AlmitecSupervisorBanco : public AlmitecBancoFixture {
   TBRX_ThreadPtr<TZVRServerEquipamento> supervisor_;
 };
 
-TEST_F(AlmitecSupervisorBanco, TotemsOfModels8And9_StartAndLetOneCarInAndOut) {
+TEST_P(AlmitecSupervisorBanco, TotemsOfModels8And9_StartAndLetOneCarInAndOut) {
   AlmitecBoardSim::Config configEntrada;
   configEntrada.perifericoImpressora = 0;  // the printer on link 01; a cut puts the ticket in the mouth
   configEntrada.entradaSensorTicket = 5;
@@ -127,6 +126,8 @@ TEST_F(AlmitecSupervisorBanco, TotemsOfModels8And9_StartAndLetOneCarInAndOut) {
   EXPECT_EQ(LinhasLog("Encerrando serviço equipamento Totem saida"), 1);
   EXPECT_TRUE(Eventually([&] { return !saida_.TCPConectado(0) && !entrada_.TCPConectado(0); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AlmitecSupervisorBanco, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace
 }  // namespace almitec_banco

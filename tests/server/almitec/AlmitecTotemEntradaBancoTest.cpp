@@ -1,5 +1,5 @@
-// The entry totem end to end: board simulator on loopback, real decisions on a seeded Firebird car
-// park. Each case drives one vehicle and checks the display, the relays, the printed bytes and the
+// The entry totem end to end: board simulator on loopback, real decisions on a seeded car park of
+// each kind. Each case drives one vehicle and checks the display, the relays, the printed bytes and the
 // rows.
 
 #include <gtest/gtest.h>
@@ -43,8 +43,7 @@ class TotemEntradaBanco : public Totem {
 
 class AlmitecTotemEntradaBanco : public AlmitecBancoFixture {
  protected:
-  static void SetUpTestSuite() {
-    IniciarBase("almitec_entrada_banco");
+  void Semear() override {
     cartaoInativo_ = base_->AddCredential({.numero = "3000000002", .cartaoAtivo = false});
     base_->AddSmartcard("3000000003");  // registered, bound to no credential
   }
@@ -97,9 +96,8 @@ class AlmitecTotemEntradaBanco : public AlmitecBancoFixture {
   static inline access_fixture::Credential cartaoInativo_;
 };
 
-TEST_F(AlmitecTotemEntradaBanco, Cases) {
+TEST_P(AlmitecTotemEntradaBanco, Cases) {
   enum class Acao { Botao, Cartao };
-  enum class Falha { Nenhuma, AoGravar, AoConfirmar };
   enum class Registro { Nenhum, Ticket, Cartao };
   struct Caso {
     const char* nome;
@@ -144,11 +142,11 @@ TEST_F(AlmitecTotemEntradaBanco, Cases) {
        .tabela = seed_.tabelaCarro},
       {.nome = "no printer", .impressora = false, .displays = {kSemImpressora, kBoasVindas}, .sinais = 6},
       {.nome = "database refuses the movement",
-       .falha = Falha::AoGravar,
+       .falha = Falha::AoGravarMovto,
        .displays = {kImprimindo, kErroTicket, kBoasVindas},
        .sinais = 6},
       {.nome = "database fails the commit after printing",
-       .falha = Falha::AoConfirmar,
+       .falha = Falha::AoConfirmarMovto,
        .displays = {kImprimindo, kErroTicket, kBoasVindas},
        .sinais = 6,
        .impresso = true},
@@ -174,10 +172,10 @@ TEST_F(AlmitecTotemEntradaBanco, Cases) {
   };
 
   for (const Caso& c : casos) {
+    if (!PodeProvocar(c.falha)) continue;
     SCOPED_TRACE(c.nome);
     Limpar();
-    if (c.falha == Falha::AoGravar) FalharAoGravarMovto();
-    if (c.falha == Falha::AoConfirmar) FalharAoConfirmarMovto();
+    Provocar(c.falha);
     auto totem = Ligar(c.impressora);
 
     TEntradas entradas{};
@@ -247,6 +245,8 @@ TEST_F(AlmitecTotemEntradaBanco, Cases) {
     EXPECT_EQ(entrada.MinutesUntil(liberado), c.tabela == seed_.tabelaCarro ? 15 : 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AlmitecTotemEntradaBanco, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace
 }  // namespace almitec_banco

@@ -1,5 +1,5 @@
-// The exit totem end to end: board simulator on loopback, real decisions on a seeded Firebird car
-// park. Each case presents one ticket or card and checks the display, the alert signals, the relays
+// The exit totem end to end: board simulator on loopback, real decisions on a seeded car park of
+// each kind. Each case presents one ticket or card and checks the display, the alert signals, the relays
 // and the rows.
 
 #include <gtest/gtest.h>
@@ -39,8 +39,7 @@ class TotemSaidaBanco : public Totem {
 
 class AlmitecTotemSaidaBanco : public AlmitecBancoFixture {
  protected:
-  static void SetUpTestSuite() {
-    IniciarBase("almitec_saida_banco");
+  void Semear() override {
     credInativa_ = base_->AddCredential({.numero = "3000000004", .vinculoAtivo = false});
     // A card whose first binding is blocked (situation 3) and whose second is active.
     bloqueado_ = base_->AddCredential({.numero = "3000000005"});
@@ -72,7 +71,7 @@ class AlmitecTotemSaidaBanco : public AlmitecBancoFixture {
   static inline Credential credInativa_, bloqueado_, semEntrada_, semCredito_, comCredito_;
 };
 
-TEST_F(AlmitecTotemSaidaBanco, Cases) {
+TEST_P(AlmitecTotemSaidaBanco, Cases) {
   enum class Estado { Aberto, Saiu, Inalterado };
   struct Caso {
     const char* nome;
@@ -80,7 +79,7 @@ TEST_F(AlmitecTotemSaidaBanco, Cases) {
     QString leitura{};   // what the reader sends (before its carriage return)
     int leitoraRotativo = 2;
     std::function<QString()> preparar{};  // rows of the case; returns the movement it looks at
-    std::function<void()> falha{};
+    Falha falha = Falha::Nenhuma;
     const char* log = nullptr;  // the failure's log line (the device's FL_DEBUG is set)
     // What the case must show.
     std::vector<Linhas> displays{};
@@ -135,7 +134,7 @@ TEST_F(AlmitecTotemSaidaBanco, Cases) {
       {.nome = "exit cannot be recorded",
        .leitura = kTicket,
        .preparar = movto(kTicket, -1),
-       .falha = FalharAoAtualizarMovto,
+       .falha = Falha::AoAtualizarMovto,
        .log = "falha provocada pelo teste",
        .displays = {kValidandoTicket, kSaidaLiberada, kErroRotativo},
        .movto = Estado::Aberto},
@@ -206,7 +205,7 @@ TEST_F(AlmitecTotemSaidaBanco, Cases) {
        .periferico = 1,
        .leitura = Hex(cartao),
        .preparar = movto(cartao, 0, false, false),
-       .falha = FalharAoConfirmarMovto,
+       .falha = Falha::AoConfirmarMovto,
        .log = "ERRO LIBERAR CREDENCIADO",
        .displays = {kErroInterno, kAproxime},
        .sinais = 6,
@@ -214,11 +213,12 @@ TEST_F(AlmitecTotemSaidaBanco, Cases) {
   };
 
   for (const Caso& c : casos) {
+    if (!PodeProvocar(c.falha)) continue;
     SCOPED_TRACE(c.nome);
     Limpar();
     const QString id = c.preparar ? c.preparar() : QString();
     const QString saidaAntes = id.isEmpty() ? QString() : base_->Movto(id, "DH_SAIDA");
-    if (c.falha) c.falha();
+    Provocar(c.falha);
     auto totem = Ligar(c.leitoraRotativo);
 
     ASSERT_TRUE(sim_.EnviarTCP(c.periferico, c.leitura.toLatin1() + "\r"));
@@ -260,6 +260,8 @@ TEST_F(AlmitecTotemSaidaBanco, Cases) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AlmitecTotemSaidaBanco, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace
 }  // namespace almitec_banco

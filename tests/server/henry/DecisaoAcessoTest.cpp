@@ -1,5 +1,5 @@
 // The access decision end to end, one table of cases per controller family: the simulator sends a
-// ticket or card read, the real worker decides against a seeded Firebird database, and each case
+// ticket or card read, the real worker decides against a seeded database of each kind, and each case
 // checks the controller's answer and the rows left behind.
 
 #include <functional>
@@ -148,7 +148,7 @@ const Equipamento kEntradaLeitorasIguais{.modelo = 1, .leitoraCredenciado = 3};
 const Equipamento kEntradaCartao0{.modelo = 1, .expedidor = 0};
 const Equipamento kEntradaCartao1{.modelo = 1, .expedidor = 1};
 
-TEST_F(DecisaoAcessoTest, EntryControllers) {
+TEST_P(DecisaoAcessoTest, EntryControllers) {
   const QDate ontem = QDate::currentDate().addDays(-1);
   Rodar({
       {"ticket 88 at the ticket reader: entry under the whole number", kEntrada, Ticket("880000001234"), 3, Liberacao(),
@@ -206,7 +206,7 @@ const Equipamento kSaidaCredencial10{.modelo = 2, .leitoraCredenciado = 10};
 const Equipamento kSaidaCartao0{.modelo = 2, .expedidor = 0};
 const Equipamento kSaidaCartao1{.modelo = 5, .expedidor = 1};
 
-TEST_F(DecisaoAcessoTest, ExitControllers) {
+TEST_P(DecisaoAcessoTest, ExitControllers) {
   const auto tolerancia = static_cast<double>(seed_.toleranciaSaida);
   Rodar({
       {"released ticket: exit", kSaida, E(Ticket(NovoTicket()), ComAberto(30)), 3, Liberacao(), Saida()},
@@ -274,7 +274,7 @@ TEST_F(DecisaoAcessoTest, ExitControllers) {
 
 const Equipamento kMisto{.modelo = 3};
 
-TEST_F(DecisaoAcessoTest, EntryAndExitController) {
+TEST_P(DecisaoAcessoTest, EntryAndExitController) {
   Rodar({
       {"ticket with an open movement: its exit", kMisto, E(Ticket(NovoTicket()), ComAberto(0, true)), 3, Liberacao(),
        Saida()},
@@ -292,7 +292,7 @@ TEST_F(DecisaoAcessoTest, EntryAndExitController) {
 const Equipamento kLiberacao{.modelo = 7, .tempoValidade = 10};
 const Equipamento kLiberacaoCartao{.modelo = 7, .expedidor = 1, .tempoValidade = 10};
 
-TEST_F(DecisaoAcessoTest, ReleaseOnlyController) {
+TEST_P(DecisaoAcessoTest, ReleaseOnlyController) {
   Rodar({
       {"ticket with an open movement: released for the validity time", kLiberacao,
        E(Ticket(NovoTicket()), ComAberto(0, true)), 3, Liberacao(), LiberadoDezMinutos},
@@ -308,6 +308,8 @@ TEST_F(DecisaoAcessoTest, ReleaseOnlyController) {
        E(Cartao, ComAberto(0, true)), 9, Liberacao(), LiberadoDezMinutos},
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DecisaoAcessoTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace
 }  // namespace decisao

@@ -46,7 +46,7 @@ QString Requisicao(const QString& numero, int leitora, const QString& tipo = hen
   return HenrySimulator::RequestText(kIndice, tipo, numero, kHoraEquipamento, leitora);
 }
 
-TEST_F(DecisaoFalhaTest, ReleaseRefusedByTheControllerRollsThePassageBack) {
+TEST_P(DecisaoFalhaTest, ReleaseRefusedByTheControllerRollsThePassageBack) {
   struct Caso {
     const char* nome;
     Equipamento equipamento;
@@ -111,7 +111,7 @@ TEST_F(DecisaoFalhaTest, ReleaseRefusedByTheControllerRollsThePassageBack) {
   }
 }
 
-TEST_F(DecisaoFalhaTest, ControllerDroppingTheLinkBeforeItAcknowledgesKeepsNothing) {
+TEST_P(DecisaoFalhaTest, ControllerDroppingTheLinkBeforeItAcknowledgesKeepsNothing) {
   // The reply window must outlast the simulator noticing the release and closing the link.
   TClock::SetScale(0.5);
   std::atomic<bool> derrubar{true};
@@ -137,7 +137,7 @@ TEST_F(DecisaoFalhaTest, ControllerDroppingTheLinkBeforeItAcknowledgesKeepsNothi
   ConfereReconexaoEAtendimento(2, 2);
 }
 
-TEST_F(DecisaoFalhaTest, ControllerDroppingTheLinkRightAfterItsRequestKeepsNothing) {
+TEST_P(DecisaoFalhaTest, ControllerDroppingTheLinkRightAfterItsRequestKeepsNothing) {
   Iniciar({.modelo = 1});
   ASSERT_FALSE(HasFatalFailure());
   const QString ticket = "88" + NovoTicket().right(10);
@@ -150,7 +150,7 @@ TEST_F(DecisaoFalhaTest, ControllerDroppingTheLinkRightAfterItsRequestKeepsNothi
   ConfereReconexaoEAtendimento(2, 1);
 }
 
-TEST_F(DecisaoFalhaTest, MalformedRequestShowsTheErrorAndDropsTheLink) {
+TEST_P(DecisaoFalhaTest, MalformedRequestShowsTheErrorAndDropsTheLink) {
   const QString h = kIndice + henry::kTipoAcesso;
   const QString textos[] = {
       h + "]880000001234]32/13/2024 10:20:30]1]0]3]",  // no such date
@@ -175,13 +175,11 @@ TEST_F(DecisaoFalhaTest, MalformedRequestShowsTheErrorAndDropsTheLink) {
   }
 }
 
-TEST_F(DecisaoFalhaTest, DatabaseDownIsShownAndADatabaseBackServesTheNextRequestAtOnce) {
+TEST_P(DecisaoFalhaTest, DatabaseDownIsShownAndADatabaseBackServesTheNextRequestAtOnce) {
   Iniciar({.modelo = 1});
   ASSERT_FALSE(HasFatalFailure());
   const QString boa = db_->db.ConfigText();
-  QString morta = boa;
-  morta.replace("Port=3050", "Port=1");  // nothing listens there
-  ASSERT_NE(morta, boa);
+  const QString morta = db_->db.UnreachableConfigText();
   worker_->NoTrabalhador([&](HenryObservado& w) {
     w.Conexao().Disconnect();
     w.Conexao().LoadConfig(morta);
@@ -201,7 +199,7 @@ TEST_F(DecisaoFalhaTest, DatabaseDownIsShownAndADatabaseBackServesTheNextRequest
   EXPECT_EQ(sim_.Connections(), 1) << "the controller link should have stayed up";
 }
 
-TEST_F(DecisaoFalhaTest, WhatTheDecisionLogs) {
+TEST_P(DecisaoFalhaTest, WhatTheDecisionLogs) {
   Iniciar({.modelo = 1, .debug = true});
   ASSERT_FALSE(HasFatalFailure());
   const QString texto = Requisicao("880000004321", 3);
@@ -226,6 +224,8 @@ TEST_F(DecisaoFalhaTest, WhatTheDecisionLogs) {
             (QStringList{"Acesso negado 250000000777", "Cartão invalido: 777", "Acesso liberado com sucesso."}));
   EXPECT_EQ(sim_.Connections(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DecisaoFalhaTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace
 }  // namespace decisao

@@ -1,7 +1,8 @@
 #pragma once
 
-// End-to-end fixture of the Henry access decision: a seeded Firebird database, the controller
-// simulator on a loopback port and the real Henry worker between them, as the supervisor sets it up.
+// End-to-end fixture of the Henry access decision: a seeded database of each kind (the table in
+// tests/support/DatabaseKinds.h), the controller simulator on a loopback port and the real Henry
+// worker between them, as the supervisor sets it up.
 // Each case starts a worker with its own settings, prepares rows, sends one request and checks the
 // answer the simulator got and the rows the decision left.
 
@@ -26,6 +27,7 @@
 #include "server/equipment/henry/ZVREquipServiceHenry8x.h"
 #include "tests/domain/AccessFixture.h"
 #include "tests/server/support/Wait.h"
+#include "tests/support/DatabaseKinds.h"
 #include "tools/sim/henry/HenrySimulator.h"
 
 namespace decisao {
@@ -114,15 +116,17 @@ inline Resposta Liberacao(int codigo = 1) { return {Kind::Release, codigo, {}}; 
 inline Resposta Mensagem(const QString& texto) { return {Kind::Message, 0, texto}; }
 inline Resposta Nenhuma() { return {}; }
 
-class DecisaoTest : public testing::Test {
+class DecisaoTest : public testing::TestWithParam<TestDatabase::Kind> {
  protected:
-  static void SetUpTestSuite() {
-    db_ = std::make_unique<AccessDatabase>("henry_decisao");
-    seed_ = db_->SeedStandard();
-  }
   static void TearDownTestSuite() { db_.reset(); }
 
   void SetUp() override {
+    // One seeded database per kind, made by the kind's first test.
+    if (!db_ || db_->db.kind() != GetParam()) {
+      db_.reset();
+      db_ = std::make_unique<AccessDatabase>("henry_decisao", GetParam());
+      seed_ = db_->SeedStandard();
+    }
     escalaAnterior_ = TClock::Scale();
     TClock::SetScale(kEscala);
     Limpar();
