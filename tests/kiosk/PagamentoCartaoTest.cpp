@@ -122,6 +122,9 @@ class KioskCardDialogueTest : public PagamentoTest {};
 
 TEST_F(KioskCardDialogueTest, MenuAndFields_AreAnsweredThroughTheKioskDialogs) {
   ComCartao(R"([crt]
+message text="AGUARDE" to=client
+message text="" to=client
+message text="" to=operator
 menu title="FORMA DE PAGAMENTO" options="1 - A VISTA|2 - PARCELADO"
 field title="DIGITE O CPF" type=numeric mask="@@@.@@@.@@@-@@"
 field title="VALOR DA GORJETA" type=numeric mask="@,@@"
@@ -150,6 +153,8 @@ approve
   QTest::mouseClick(Main().PnlBtnPagarCartaoCredito, Qt::LeftButton);
 
   EXPECT_EQ(vistos, (QStringList{"1 - A VISTA", "DIGITE O CPF", "123.456.789-01", "R$ 12,50"}));
+  // An empty message clears the customer's text; for the operator it leaves one blank.
+  EXPECT_EQ(mensagens_.mid(mensagens_.indexOf("AGUARDE"), 3), (QStringList{"AGUARDE", "", " "}));
   const TTefLinha menu = LinhaDiario("MENU");
   EXPECT_EQ(menu.Campo("chosen"), "1");
   EXPECT_EQ(menu.Campo("option"), "2 - PARCELADO");
@@ -159,6 +164,36 @@ approve
   EXPECT_EQ(campos[1].Campo("answer"), "1250") << "an amount goes to the network as its digits";
   EXPECT_TRUE(Diario().contains("CONFIRM"));
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
+}
+
+TEST_F(KioskCardDialogueTest, MenuNotNumberedAsOneBlankHyphenBlank_WaitsForOK) {
+  ComCartao(R"([crt]
+menu title="PAGAMENTO" options="1- A VISTA|2- PARCELADO"
+menu title="PAGAMENTO" options="01 - A VISTA|02 - PARCELADO"
+approve
+)");
+  StartKiosk();
+  LookUp(kTicket, 40);
+  std::vector<bool> numerados;
+  const std::function<void(TZVRGUITEFMenu&)> responder = [&](TZVRGUITEFMenu& menu) {
+    numerados.push_back(menu.MenuNumerado);
+    QTest::keyClick(menu.lbOpcoes, '2');
+    EXPECT_TRUE(menu.isVisible()) << "a digit chooses nothing";
+    QListWidget* lista = menu.lbOpcoes;
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->item(1)).center());
+    EXPECT_TRUE(menu.isVisible()) << "a touch only selects";
+    QTest::mouseClick(menu.btnOK, Qt::LeftButton);
+  };
+  AoAbrir<TZVRGUITEFMenu>([&](TZVRGUITEFMenu& menu) {
+    responder(menu);
+    AoAbrir<TZVRGUITEFMenu>(responder);
+  });
+  QTest::mouseClick(Main().PnlBtnPagarCartaoDebito, Qt::LeftButton);
+  EXPECT_EQ(numerados, (std::vector<bool>{false, false}));
+  const auto menus = Main().TEF->PayGoWeb.Diario.Linhas("MENU");
+  ASSERT_EQ(menus.size(), 2);
+  EXPECT_EQ(menus[0].Campo("option"), "2- PARCELADO");
+  EXPECT_EQ(menus[1].Campo("option"), "02 - PARCELADO");
 }
 
 struct CasoNaoPago {

@@ -129,6 +129,20 @@ TEST_F(KioskCashPaymentTest, ExitThatCannotBeRecorded_GivesAllTheMoneyBack_AndPr
   EXPECT_TRUE(Recibo().isEmpty());
 }
 
+TEST_F(KioskCashPaymentTest, PrinterFailureAfterTheExitIsRecorded_PaysTheChangeOnly_AndGivesNothingBack) {
+  StartKiosk();
+  const QString id = LookUp("250101120015", 40);
+  impressora_->Recusar("sem papel");
+  PayInCash();
+  ASSERT_TRUE(sim_.InserirNota(kNota10));
+  WaitForIdle();
+
+  EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
+  EXPECT_TRUE(mensagens_.contains(QString("NÃO FOI POSSÍVEL IMPRIMIR O RECIBO.")));
+  QTest::qWait(Real(1000ms));
+  EXPECT_EQ(sim_.MoedasPagas(), 10) << "the change of 5,00, never the 10,00 paid";
+}
+
 TEST_F(KioskCashPaymentTest, TestPaymentAfterACashPaymentWithChange_PaysNoChangeAgain) {
   StartKiosk();
   LookUp("250101120013", 40);
