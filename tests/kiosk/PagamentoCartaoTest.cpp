@@ -82,10 +82,7 @@ TEST_P(KioskCardPaymentTest, Approved_RecordsTheExitThenConfirms_AndPrintsTheVou
   const auto chave = std::vector<std::pair<QString, QVariant>>{{"F", fin.toLongLong()}};
   EXPECT_EQ(Money("select VL_MOVTO from FIN_MOVTO where ID = :F", chave), TMoney::FromCents(500));
   EXPECT_EQ(Money("select VL_RATEIO from FIN_MOVTO_RATEIO where FIN_MOVTO_ID = :F", chave), TMoney::FromCents(500));
-  EXPECT_EQ(Base().Scalar("select FIN_FORMA_PGTO_ID from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :F", chave),
-            QString::number(c.formaID));
-  EXPECT_EQ(Money("select VL_BAIXA from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :F", chave), TMoney::FromCents(500));
-  EXPECT_EQ(Base().Count("FIN_MOVTO_BAIXA", "FIN_MOVTO_ID = " + fin), 1);
+  EXPECT_EQ(Baixa(id), std::make_pair(QString::number(c.formaID), TMoney::FromCents(500)));
   EXPECT_EQ(Base().Count("FAT_MOVTO", "ID = " + fat), 1);
   EXPECT_EQ(Money("select VL_ITEM from FAT_MOVTO_ITEM where FAT_MOVTO_ID = :F", {{"F", fat.toLongLong()}}),
             TMoney::FromCents(500));

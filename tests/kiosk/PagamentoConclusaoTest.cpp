@@ -12,7 +12,6 @@
 
 #include "domain/ZVRAcesso.h"
 #include "kiosk/ZVRGUIExibirMensagem.h"
-#include "kiosk/ZVRGUISenhaAdm.h"
 #include "kiosk/ZVRGUITEFMenu.h"
 #include "tests/domain/QStringPrint.h"
 #include "tests/kiosk/support/PagamentoFixture.h"
@@ -32,12 +31,7 @@ TEST_F(KioskTestPaymentTest, RecordsACashPaymentOfTheWholeFee_WithoutTakingMoney
   QTest::mouseClick(Main().PnlBtnPagarDinTest, Qt::LeftButton);
 
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
-  const QString fin = Base().Movto(id, "FIN_MOVTO_ID");
-  EXPECT_EQ(Base().Scalar("select FIN_FORMA_PGTO_ID from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :F",
-                          {{"F", fin.toLongLong()}}),
-            "1");
-  EXPECT_EQ(Money("select VL_BAIXA from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :F", {{"F", fin.toLongLong()}}),
-            TMoney::FromCents(1000));
+  EXPECT_EQ(Baixa(id), std::make_pair(QString("1"), TMoney::FromCents(1000)));
   EXPECT_TRUE(Recibo().contains("Dinheiro: R$")) << Recibo().toStdString();
   EXPECT_EQ(Page(), Main().tabInicio);
 }
@@ -70,8 +64,12 @@ TEST_P(KioskReceiptQuestionTest, PrintsOnlyWhenNotAskedOrAnsweredYes) {
   const auto duracao = TClock::NominalSince(inicio);
 
   EXPECT_EQ(perguntou, c.pergunta);
-  if (c.pergunta) EXPECT_EQ(pergunta, "DESEJA IMPRIMIR O RECIBO DE PAGAMENTO?");
-  if (c.pergunta && !c.resposta) EXPECT_GE(duracao, 8500ms) << "the question waits about ten seconds";
+  if (c.pergunta) {
+    EXPECT_EQ(pergunta, "DESEJA IMPRIMIR O RECIBO DE PAGAMENTO?");
+  }
+  if (c.pergunta && !c.resposta) {
+    EXPECT_GE(duracao, 8500ms) << "the question waits about ten seconds";
+  }
   EXPECT_EQ(!Recibo().isEmpty(), c.impresso);
   EXPECT_EQ(mensagens_.contains(QString("IMPRMINDO RECIBO")), c.impresso);
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4") << "the exit is recorded either way";
@@ -106,17 +104,7 @@ TEST_F(KioskLostTicketPaymentTest, ReplacementIsChargedTheLostTicketPrice_AndPai
   EXPECT_TRUE(Recibo().contains("Recibo Nr: " + id));
 }
 
-class KioskCardAdminTest : public PagamentoTest {
- protected:
-  void OpenAdminMenu() {
-    for (int i = 0; i < 5; ++i) QTest::mouseClick(Main().Image1, Qt::LeftButton);
-    auto* senha = Main().findChild<TZVRGUISenhaAdm*>();
-    ASSERT_NE(senha, nullptr);
-    QTest::keyClicks(senha->edtSenha, Seed().senha);
-    QTest::mouseClick(senha->btnConfirmar, Qt::LeftButton);
-    QTRY_COMPARE(Page(), Main().tabConfiguracao);
-  }
-};
+class KioskCardAdminTest : public PagamentoTest {};
 
 TEST_F(KioskCardAdminTest, AdministrativeFunctions_PrintTheReportAtOnceInTwoCopies) {
   ComCartao("adm-report.txt");

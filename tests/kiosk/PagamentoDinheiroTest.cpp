@@ -30,14 +30,7 @@ class KioskCashPaymentTest : public PagamentoTest {
   void SetUp() override {
     PagamentoTest::SetUp();
     sim_.Start({.periodoOcioso = 200ms});
-    for (const char* chave : {"USACASHFLOW", "CASHFLOWACEITANOTA", "CASHFLOWACEITAMOEDA", "CASHFLOWAUTORECOLHERNOTA"})
-      folder_.SetConfig("CASHFLOW", chave, "TRUE");
-    folder_.SetConfig("CASHFLOW", "PORTA", sim_.Porta());
-    folder_.SetConfig("CASHFLOW", "MENORVALOR", "0,50");
-    folder_.SetConfig("CASHFLOW", "VALORNOTA_B", "5");
-    folder_.SetConfig("CASHFLOW", "VALORNOTA_C", "10");
-    folder_.SetConfig("CASHFLOW", "VALORMOEDA_E", "1");
-    folder_.SetConfig("VEVAZAV", "ACEITADINHEIRO", "TRUE");
+    pagamento_fixture::ConfigurarDinheiro(folder_, sim_.Porta());
   }
   void TearDown() override {
     PagamentoTest::TearDown();
@@ -76,13 +69,7 @@ TEST_F(KioskCashPaymentTest, NoteAboveTheFee_IsStacked_TheExitRecorded_AndTheCha
   EXPECT_TRUE(mensagens_.contains(QString("VALOR PAGO: 10,00"))) << mensagens_.join(" | ").toStdString();
   EXPECT_TRUE(mensagens_.contains(QString("RETIRE SEU TROCO")));
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
-  const QString fin = Base().Movto(id, "FIN_MOVTO_ID");
-  EXPECT_EQ(Base().Scalar("select FIN_FORMA_PGTO_ID from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :F",
-                          {{"F", fin.toLongLong()}}),
-            "1");
-  EXPECT_EQ(Money("select VL_BAIXA from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :F", {{"F", fin.toLongLong()}}),
-            TMoney::FromCents(500))
-      << "the fee, not the money handed in";
+  EXPECT_EQ(Baixa(id), std::make_pair(QString("1"), TMoney::FromCents(500))) << "the fee, not the money handed in";
   EXPECT_TRUE(Recibo().contains("Dinheiro: R$")) << Recibo().toStdString();
   EXPECT_TRUE(Recibo().contains(QRegularExpression("Troco: R\\$ +5[.,]00"))) << Recibo().toStdString();
 }

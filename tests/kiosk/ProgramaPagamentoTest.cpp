@@ -73,12 +73,7 @@ TEST_F(KioskProgramPaymentTest, PaysByCard_AndPrintsTheReceiptWithTheVoucher) {
 TEST_F(KioskProgramPaymentTest, PaysInCash_WhenTheMoneyComes_AndEndsWithFourWhenDeclined) {
   TMdbAdapterSim sim;
   sim.Start({.periodoOcioso = 200ms});
-  for (const char* chave : {"USACASHFLOW", "CASHFLOWACEITANOTA", "CASHFLOWACEITAMOEDA", "CASHFLOWAUTORECOLHERNOTA"})
-    folder_.SetConfig("CASHFLOW", chave, "TRUE");
-  folder_.SetConfig("CASHFLOW", "PORTA", sim.Porta());
-  folder_.SetConfig("CASHFLOW", "MENORVALOR", "1");
-  folder_.SetConfig("CASHFLOW", "VALORNOTA_C", "10");
-  folder_.SetConfig("VEVAZAV", "ACEITADINHEIRO", "TRUE");
+  pagamento_fixture::ConfigurarDinheiro(folder_, sim.Porta(), "1");
   const QString id = AddTicket("250101150002", 40);
   Start({"--pagar-ticket", "250101150002", "dinheiro"});
   ASSERT_TRUE(WaitForLine("AGUARDANDO DINHEIRO 5,00")) << saida_.toStdString();

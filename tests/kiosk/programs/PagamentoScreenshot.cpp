@@ -28,7 +28,7 @@
 #include "kiosk/ZelvorRuroDar.h"
 #include "platform/Exception.h"
 #include "tests/kiosk/support/KioskFolder.h"
-#include "tests/kiosk/support/PagamentoSeed.h"
+#include "tests/kiosk/support/PagamentoSetup.h"
 #include "tools/sim/mdb/MdbAdapterSim.h"
 
 namespace {
@@ -52,7 +52,7 @@ void Dialogo(TZVR_Main& principal, const QString& nome, const std::function<void
   auto dialogo = CriarForm<T>(&principal);
   preparar(*dialogo);
   dialogo->show();
-  QTest::qWaitForWindowExposed(dialogo.get());
+  if (!QTest::qWaitForWindowExposed(dialogo.get())) throw Exception("O diálogo não apareceu: " + nome);
   if (digitar) digitar(*dialogo);
   Salvar(nome);
   dialogo->close();
@@ -70,25 +70,14 @@ int Executar() {
   folder.WriteDatabaseIni(base.db);
   folder.SetConfig("VEVAZAV", "USUARIO", seed.login);
   folder.SetConfig("VEVAZAV", "SENHAUSUARIO", seed.senha);
-  for (const char* chave : {"USATEF", "ACEITACARTAODEBITO", "ACEITACARTAOCREDITO", "ACEITAPIX", "ACEITADINHEIRO"})
-    folder.SetConfig("VEVAZAV", chave, "TRUE");
-  folder.SetConfig("VEVAZAV", "ADQUIRENTE_CARTAODEBITO", "REDE");
-  folder.SetConfig("VEVAZAV", "ADQUIRENTE_CARTAOCREDITO", "REDE");
-  folder.SetConfig("VEVAZAV", "ADQUIRENTE_PIX", "REDE");
-  folder.SetConfig("TEF", "REDE", "SIMULADA");
-  folder.SetConfig("TEF", "ROTEIROSIMULADO", ZELVOR_SOURCE_DIR "/tools/sim/tef/approve-debit.txt");
-  for (const char* chave : {"USACASHFLOW", "CASHFLOWACEITANOTA", "CASHFLOWACEITAMOEDA", "CASHFLOWAUTORECOLHERNOTA"})
-    folder.SetConfig("CASHFLOW", chave, "TRUE");
-  folder.SetConfig("CASHFLOW", "PORTA", adaptador.Porta());
-  folder.SetConfig("CASHFLOW", "MENORVALOR", "0,50");
-  folder.SetConfig("CASHFLOW", "VALORNOTA_B", "5");
-  folder.SetConfig("CASHFLOW", "VALORMOEDA_E", "1");
+  pagamento_fixture::ConfigurarCartao(folder, ZELVOR_SOURCE_DIR "/tools/sim/tef/approve-debit.txt");
+  pagamento_fixture::ConfigurarDinheiro(folder, adaptador.Porta());
 
   TInicioQuiosque inicio = IniciarQuiosque(folder.ExecutablePath());
   if (!inicio.Main) throw Exception("O quiosque não iniciou: login recusado.");
   TZVR_Main& principal = *inicio.Main;
   principal.showFullScreen();
-  QTest::qWaitForWindowExposed(&principal);
+  if (!QTest::qWaitForWindowExposed(&principal)) throw Exception("O quiosque não apareceu na tela.");
   for (const QChar c : QStringLiteral("250101120000\r"))
     QTest::keyClick(&principal, c == u'\r' ? Qt::Key_Return : Qt::Key(c.unicode()), {}, -1);
   Salvar("pagamento-formas.png");

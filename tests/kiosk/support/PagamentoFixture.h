@@ -25,16 +25,12 @@
 #include "platform/printer/PosPrinter.h"
 #include "platform/tef/Tef.h"
 #include "tests/kiosk/support/KioskFixture.h"
-#include "tests/kiosk/support/PagamentoSeed.h"
+#include "tests/kiosk/support/PagamentoSetup.h"
 
 namespace pagamento_fixture {
 
 class PagamentoTest : public kiosk_fixture::KioskTest {
  protected:
-  static constexpr const char* kAdquirenteDebito = "REDE";
-  static constexpr const char* kAdquirenteCredito = "CIELO";
-  static constexpr const char* kAdquirentePix = "PIXBANCO";
-
   static void SetUpTestSuite() {
     KioskTest::SetUpTestSuite();
     pagamento_ = SeedPagamento(*base_, seed_);
@@ -54,13 +50,6 @@ class PagamentoTest : public kiosk_fixture::KioskTest {
   /// Card and PIX payments on the simulated network playing `roteiro`: a sample of tools/sim/tef
   /// ("approve-debit.txt") or a script's text.
   void ComCartao(const QString& roteiro) {
-    for (const char* chave : {"USATEF", "ACEITACARTAODEBITO", "ACEITACARTAOCREDITO", "ACEITAPIX"})
-      folder_.SetConfig("VEVAZAV", chave, "TRUE");
-    folder_.SetConfig("VEVAZAV", "ADQUIRENTE_CARTAODEBITO", kAdquirenteDebito);
-    folder_.SetConfig("VEVAZAV", "ADQUIRENTE_CARTAOCREDITO", kAdquirenteCredito);
-    folder_.SetConfig("VEVAZAV", "ADQUIRENTE_PIX", kAdquirentePix);
-    folder_.SetConfig("TEF", "REDE", "SIMULADA");
-    folder_.SetConfig("TEF", "REGISTROCERTIFICACAO", "1234");
     QString caminho = QStringLiteral(ZELVOR_SOURCE_DIR "/tools/sim/tef/") + roteiro;
     if (!roteiro.endsWith(".txt")) {
       caminho = folder_.Path("roteiro.txt");
@@ -68,7 +57,7 @@ class PagamentoTest : public kiosk_fixture::KioskTest {
       EXPECT_TRUE(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
       arquivo.write(roteiro.toUtf8());
     }
-    folder_.SetConfig("TEF", "ROTEIROSIMULADO", caminho);
+    ConfigurarCartao(folder_, caminho);
   }
 
   /// Starts the kiosk with its receipt printer writing to memory and its messages recorded.
@@ -119,6 +108,13 @@ class PagamentoTest : public kiosk_fixture::KioskTest {
     for (const auto& [nome, valor] : params) q->ParamByName(nome).SetValue(valor);
     q->Open();
     return q->IsEmpty() ? TMoney() : q->Fields(0).AsMoney();
+  }
+  /// The payment form and amount of the one settlement of a movement's exit.
+  std::pair<QString, TMoney> Baixa(const QString& movtoID) {
+    const std::vector<std::pair<QString, QVariant>> fin{{"F", Base().Movto(movtoID, "FIN_MOVTO_ID").toLongLong()}};
+    EXPECT_EQ(Base().Count("FIN_MOVTO_BAIXA", "FIN_MOVTO_ID = " + fin[0].second.toString()), 1);
+    return {Base().Scalar("select FIN_FORMA_PGTO_ID from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :F", fin),
+            Money("select VL_BAIXA from FIN_MOVTO_BAIXA where FIN_MOVTO_ID = :F", fin)};
   }
   /// Rows of the finance and billing tables, all told.
   int LinhasFinanceiras() {
