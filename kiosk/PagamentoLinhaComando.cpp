@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "domain/ZVRAcesso.h"
 #include "framework/BRX_App.h"
 #include "framework/gui/BRXMensagens.h"
+#include "kiosk/ZVRGUIExibirMensagem.h"
 #include "kiosk/ZVRGUITEFMenu.h"
 #include "kiosk/ZVRGUITEFObtemCampos.h"
 #include "kiosk/ZVRMain.h"
@@ -47,21 +49,22 @@ QPushButton* Botao(TZVR_Main& principal, const QString& forma) {
   return i < 0 ? nullptr : botoes[i];
 }
 
-/// Cancels the card network's menus and fields: nobody is at the screen to answer them.
-void CancelarPerguntasSemResposta() {
+/// Answers what would wait for a touch, as nobody is at the screen: the card network's menus and
+/// fields are cancelled, a message without a countdown is acknowledged.
+void ResponderSemToque() {
   QWidget* modal = QApplication::activeModalWidget();
-  TBRXGUIBase* dialogo = nullptr;
-  QString pedido;
-  if (auto* menu = qobject_cast<TZVRGUITEFMenu*>(modal)) {
-    dialogo = menu;
-    pedido = QStringLiteral("MENU");
+  if (modal == nullptr || !modal->isVisible()) return;
+  if (auto* mensagem = qobject_cast<TZVRGUIExibirMensagem*>(modal)) {
+    if (mensagem->TempoEspera > 0) return;
+    Imprimir("MENSAGEM " + UmaLinha(mensagem->lMensagem->text()));
+    mensagem->SetModalResult(mrOk);
+  } else if (auto* menu = qobject_cast<TZVRGUITEFMenu*>(modal)) {
+    Imprimir(QStringLiteral("SEM RESPOSTA PARA MENU: CANCELADO"));
+    menu->SetModalResult(mrCancel);
   } else if (auto* campo = qobject_cast<TZVRGUITEFObtemCampos*>(modal)) {
-    dialogo = campo;
-    pedido = QStringLiteral("CAMPO");
+    Imprimir(QStringLiteral("SEM RESPOSTA PARA CAMPO: CANCELADO"));
+    campo->SetModalResult(mrCancel);
   }
-  if (dialogo == nullptr || !dialogo->isVisible()) return;
-  Imprimir("SEM RESPOSTA PARA " + pedido + ": CANCELADO");
-  dialogo->SetModalResult(mrCancel);
 }
 
 /// Waits, handling events, until the kiosk is idle again or the time is up; false then.
@@ -103,7 +106,7 @@ int Pagar(TZVR_Main& principal, const QString& forma, int esperaDinheiroSegundos
     if (texto == kFinalizada) finalizada = true;
   });
   QTimer vigia;
-  QObject::connect(&vigia, &QTimer::timeout, &CancelarPerguntasSemResposta);
+  QObject::connect(&vigia, &QTimer::timeout, &ResponderSemToque);
   vigia.start(TClock::ToRealMs(kVerificacao));
 
   botao->click();

@@ -19,7 +19,8 @@ enum Resultado { kPago = 0, kNaoPago = 4 };
 /// page `principal` shows, and prints on standard output each message the kiosk shows ("MENSAGEM ..."),
 /// "AGUARDANDO DINHEIRO <valor>" once the cash acceptor takes money, and, when the exit was recorded,
 /// the receipt as printed ("RECIBO" and its lines; the text model's only). A card menu or field that
-/// nobody can answer is cancelled; cash not paid within `esperaDinheiroSegundos` is given back.
+/// nobody can answer is cancelled, a message waiting for OK is acknowledged; cash not paid within
+/// `esperaDinheiroSegundos` is given back.
 /// Answers kPago when the exit was recorded, kNaoPago otherwise.
 int Pagar(TZVR_Main& principal, const QString& forma, int esperaDinheiroSegundos);
 

@@ -70,7 +70,7 @@ TEST_F(KioskProgramPaymentTest, PaysByCard_AndPrintsTheReceiptWithTheVoucher) {
   EXPECT_TRUE(QString::fromUtf8(recibos.readAll()).contains("Recibo Nr: " + id));
 }
 
-TEST_F(KioskProgramPaymentTest, PaysInCash_WhenTheMoneyComes_AndEndsWithFourWhenDeclined) {
+TEST_F(KioskProgramPaymentTest, PaysInCash_WhenTheMoneyComes_AndEndsWithFourWhenNobodyAnswers) {
   TMdbAdapterSim sim;
   sim.Start({.periodoOcioso = 200ms});
   pagamento_fixture::ConfigurarDinheiro(folder_, sim.Porta(), "1");
@@ -86,13 +86,21 @@ TEST_F(KioskProgramPaymentTest, PaysInCash_WhenTheMoneyComes_AndEndsWithFourWhen
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
   sim.Stop();
 
-  ComCartao("decline.txt");
+  // Nobody at the screen: a message waiting for OK is acknowledged, a menu cancelled, and the
+  // payment ends unpaid.
+  ComCartao(R"([crt]
+message text="CONFIRA O VALOR" to=operator ms=0
+menu title="PAGAMENTO" options="1 - A VISTA|2 - PARCELADO"
+approve
+)");
   folder_.SetConfig("CASHFLOW", "USACASHFLOW", "FALSE");
   saida_.clear();
   const QString recusado = AddTicket("250101150003", 40);
   Start({"--pagar-ticket", "250101150003", "credito"});
   Finish();
   EXPECT_EQ(processo_.exitCode(), 4) << saida_.toStdString();
+  EXPECT_TRUE(saida_.contains("MENSAGEM CONFIRA O VALOR\n")) << saida_.toStdString();
+  EXPECT_TRUE(saida_.contains("SEM RESPOSTA PARA MENU: CANCELADO\n"));
   EXPECT_FALSE(saida_.contains("RECIBO"));
   EXPECT_EQ(Base().Movto(recusado, "FL_STATUS_ACESSO"), "1");
 }
