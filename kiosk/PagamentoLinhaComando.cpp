@@ -1,15 +1,14 @@
 #include "kiosk/PagamentoLinhaComando.h"
 
-#include <chrono>
-#include <cstdio>
-#include <memory>
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <memory>
 
 #include "domain/ZVRAcesso.h"
 #include "framework/BRX_App.h"
@@ -44,8 +43,7 @@ QString UmaLinha(const QString& texto) {
 QPushButton* Botao(TZVR_Main& principal, const QString& forma) {
   const int i = static_cast<int>(Formas().indexOf(forma));
   QPushButton* const botoes[] = {principal.PnlBtnPagarCartaoDebito, principal.PnlBtnPagarCartaoCredito,
-                                 principal.PnlBtnPagarPIX, principal.PnlBtnPagarDinheiro,
-                                 principal.PnlBtnPagarDinTest};
+                                 principal.PnlBtnPagarPIX, principal.PnlBtnPagarDinheiro, principal.PnlBtnPagarDinTest};
   return i < 0 ? nullptr : botoes[i];
 }
 
@@ -101,10 +99,10 @@ int Pagar(TZVR_Main& principal, const QString& forma, int esperaDinheiroSegundos
   bool finalizada = false;
   const QMetaObject::Connection mensagens =
       QObject::connect(&principal, &TZVR_Main::MensagemExibida, [&finalizada](const QString& texto) {
-    if (texto.trimmed().isEmpty()) return;
-    Imprimir("MENSAGEM " + UmaLinha(texto));
-    if (texto == kFinalizada) finalizada = true;
-  });
+        if (texto.trimmed().isEmpty()) return;
+        Imprimir("MENSAGEM " + UmaLinha(texto));
+        if (texto == kFinalizada) finalizada = true;
+      });
   QTimer vigia;
   QObject::connect(&vigia, &QTimer::timeout, &ResponderSemToque);
   vigia.start(TClock::ToRealMs(kVerificacao));

@@ -1,8 +1,5 @@
 #include "kiosk/ZVRGUIExibirMensagem.h"
 
-#include <chrono>
-#include <cmath>
-
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -10,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
+#include <cmath>
 
 #include "framework/gui/BRXMensagens.h"
 #include "kiosk/FiltroEventos.h"
@@ -74,8 +73,8 @@ TZVRGUIExibirMensagem::TZVRGUIExibirMensagem(QWidget* parent) : TZVRGUIDialogoTo
       if (e->type() == QEvent::KeyPress) PararContagem();
       return false;
     });
-  for (QObject* alvo : {static_cast<QObject*>(lMensagem), static_cast<QObject*>(pMensagem),
-                        static_cast<QObject*>(pnl_FormBasico)})
+  for (QObject* alvo :
+       {static_cast<QObject*>(lMensagem), static_cast<QObject*>(pMensagem), static_cast<QObject*>(pnl_FormBasico)})
     FiltrarEventos(alvo, [this](QEvent* e) {
       if (e->type() == QEvent::MouseButtonPress) PararContagem();
       return false;

@@ -1,7 +1,5 @@
 #include "kiosk/ZVRGUITEFObtemCampos.h"
 
-#include <limits>
-
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "framework/gui/BRXMensagens.h"
 #include "kiosk/FiltroEventos.h"

@@ -2,10 +2,9 @@
 // with its payment, the card confirmed, the change, the receipt, and the way back when a payment
 // cannot complete.
 
-#include <exception>
-
 #include <QPushButton>
 #include <QTimer>
+#include <exception>
 
 #include "domain/NV31FinMovto.h"
 #include "domain/ZVRAcesso.h"
@@ -56,20 +55,17 @@ TMoney ValorDevido(const TZVRAcesso& acesso) { return TMoney::FromDouble(acesso.
 // ---- Choices ----
 
 void TZVR_Main::PagarCartaoDebito() {
-  EscolherPagamento([this] {
-    PagarCartao(App()->ParametroLocal->GetAdquirenteCartaoDebito(), kCartaoDebito, kFormaDebito);
-  });
+  EscolherPagamento(
+      [this] { PagarCartao(App()->ParametroLocal->GetAdquirenteCartaoDebito(), kCartaoDebito, kFormaDebito); });
 }
 
 void TZVR_Main::PagarCartaoCredito() {
-  EscolherPagamento([this] {
-    PagarCartao(App()->ParametroLocal->GetAdquirenteCartaoCredito(), kCartaoCredito, kFormaCredito);
-  });
+  EscolherPagamento(
+      [this] { PagarCartao(App()->ParametroLocal->GetAdquirenteCartaoCredito(), kCartaoCredito, kFormaCredito); });
 }
 
 void TZVR_Main::PagarPIX() {
-  EscolherPagamento(
-      [this] { PagarCartao(App()->ParametroLocal->GetAdquirentePix(), kCartaoDebito, kFormaDebito); });
+  EscolherPagamento([this] { PagarCartao(App()->ParametroLocal->GetAdquirentePix(), kCartaoDebito, kFormaDebito); });
 }
 
 void TZVR_Main::PagarCartao(const QString& adquirente, const QString& tipoCartao, const QString& formaID) {
@@ -180,8 +176,7 @@ bool TZVR_Main::AutorizarPagamento() {
 }
 
 void TZVR_Main::ConcluirSaida() {
-  if (PagamentoCartao)
-    TentarAposRegistro(kFalhaConfirmacao, [this] { TEF->ConfirmarTransacoesPendentes(true); });
+  if (PagamentoCartao) TentarAposRegistro(kFalhaConfirmacao, [this] { TEF->ConfirmarTransacoesPendentes(true); });
   ExibirMensagem("AGUARDE A IMPRESSESSAO DO RECIBO");
   TMoney troco;
   if (CashFlow != nullptr) {

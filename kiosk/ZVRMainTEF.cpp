@@ -1,11 +1,10 @@
 // The main form's side of the card-payment component: its settings, its start, the handlers through
 // which the component and its network talk to the driver, and the administrative functions.
 
-#include <cmath>
-#include <exception>
-
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
+#include <exception>
 
 #include "domain/ZVRAcesso.h"
 #include "framework/BRX_App.h"

@@ -192,7 +192,7 @@ TEST(TEFObtemCampos, KindOfEntry_FiltersAndTurnsTheKeys) {
     const char* texto;
   };
   const Caso casos[] = {
-      {kLivre, "a1-b", "a1-b"},   {kNumerico, "a1b2", "12"},       {kAlfabetico, "a5b", "AB"},
+      {kLivre, "a1-b", "a1-b"},       {kNumerico, "a1b2", "12"}, {kAlfabetico, "a5b", "AB"},
       {kAlfanumerico, "5b-c", "5BC"}, {42, "x#", "x#"},
   };
   for (const Caso& caso : casos) {
@@ -306,7 +306,8 @@ TEST_F(TEFExibirMensagem, WithoutCancelOnExpiry_TheCountRunsOnOK_AndAnswersOK) {
   EXPECT_EQ(d->ShowModal(), mrOk);
   EXPECT_FALSE(d->btnCancelar->isVisibleTo(d.get())) << "no cancel button unless asked for";
   ASSERT_FALSE(captions.isEmpty());
-  EXPECT_TRUE(QRegularExpression("^OK\\([12]\\)$").match(captions.front()).hasMatch()) << captions.front().toStdString();
+  EXPECT_TRUE(QRegularExpression("^OK\\([12]\\)$").match(captions.front()).hasMatch())
+      << captions.front().toStdString();
 }
 
 TEST_F(TEFExibirMensagem, AKeyOnAButtonOrATouchOnTheMessage_StopsTheCountAndRestoresTheCaptions) {

@@ -229,11 +229,10 @@ TEST_P(KioskCardNotPaidTest, NothingIsWritten_AndTheKioskGoesBackToIdle) {
   EXPECT_EQ(Main().Estado, kOcioso);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, KioskCardNotPaidTest,
-    testing::Values(CasoNaoPago{"Declined", "decline.txt", false, "DECLINED"},
-                    CasoNaoPago{"MenuCancelled", "menu-and-field.txt", true, "CANCELLED"}),
-    [](const testing::TestParamInfo<CasoNaoPago>& info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Outcomes, KioskCardNotPaidTest,
+                         testing::Values(CasoNaoPago{"Declined", "decline.txt", false, "DECLINED"},
+                                         CasoNaoPago{"MenuCancelled", "menu-and-field.txt", true, "CANCELLED"}),
+                         [](const testing::TestParamInfo<CasoNaoPago>& info) { return std::string(info.param.nome); });
 
 class KioskCardRecordingTest : public PagamentoTest {};
 
@@ -252,7 +251,8 @@ TEST_F(KioskCardRecordingTest, ExitThatCannotBeRecorded_UndoesTheCardTransaction
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "1");
   EXPECT_EQ(LinhasFinanceiras(), linhasAntes);
   EXPECT_TRUE(Recibo().isEmpty());
-  EXPECT_TRUE(mensagens_.contains(QString("NÃO FOI POSSÍVEL REGISTRAR A SAÍDA.\rO PAGAMENTO COM CARTÃO FOI CANCELADO.")))
+  EXPECT_TRUE(
+      mensagens_.contains(QString("NÃO FOI POSSÍVEL REGISTRAR A SAÍDA.\rO PAGAMENTO COM CARTÃO FOI CANCELADO.")))
       << mensagens_.join(" | ").toStdString();
   EXPECT_GE(Base().Count("SYS_LOG", "TX_LOG containing 'sem produto'"), 1) << "the reason is logged";
   EXPECT_EQ(Page(), Main().tabInicio);
@@ -268,7 +268,8 @@ TEST_F(KioskCardRecordingTest, PrinterFailureAfterTheExitIsRecorded_KeepsThePaym
   EXPECT_EQ(DesdeCRT(Diario()).last(), "CONFIRM");
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
   EXPECT_FALSE(Base().Movto(id, "FIN_MOVTO_ID").isEmpty());
-  EXPECT_TRUE(mensagens_.contains(QString("NÃO FOI POSSÍVEL IMPRIMIR O RECIBO."))) << mensagens_.join(" | ").toStdString();
+  EXPECT_TRUE(mensagens_.contains(QString("NÃO FOI POSSÍVEL IMPRIMIR O RECIBO.")))
+      << mensagens_.join(" | ").toStdString();
   EXPECT_EQ(mensagens_.last(), "OPERAÇÃO FINALIZADA");
   EXPECT_GE(Base().Count("SYS_LOG", "TX_LOG containing 'sem papel'"), 1);
   EXPECT_EQ(Page(), Main().tabInicio);

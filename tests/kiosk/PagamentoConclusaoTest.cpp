@@ -38,7 +38,7 @@ TEST_F(KioskTestPaymentTest, RecordsACashPaymentOfTheWholeFee_WithoutTakingMoney
 
 struct CasoPergunta {
   const char* nome;
-  bool pergunta;               // PERGUNTAIMPRIMIRRECIBO
+  bool pergunta;                 // PERGUNTAIMPRIMIRRECIBO
   std::optional<bool> resposta;  // SIM, NÃO, or nobody answers
   bool impresso;
   friend void PrintTo(const CasoPergunta& c, std::ostream* os) { *os << c.nome; }
@@ -78,8 +78,7 @@ TEST_P(KioskReceiptQuestionTest, PrintsOnlyWhenNotAskedOrAnsweredYes) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, KioskReceiptQuestionTest,
                          testing::Values(CasoPergunta{"NotAsked", false, std::nullopt, true},
-                                         CasoPergunta{"Yes", true, true, true},
-                                         CasoPergunta{"No", true, false, false},
+                                         CasoPergunta{"Yes", true, true, true}, CasoPergunta{"No", true, false, false},
                                          CasoPergunta{"TimesOut", true, std::nullopt, false}),
                          [](const testing::TestParamInfo<CasoPergunta>& info) { return std::string(info.param.nome); });
 

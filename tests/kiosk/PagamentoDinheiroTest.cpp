@@ -21,9 +21,9 @@ using namespace std::chrono_literals;
 using pagamento_fixture::PagamentoTest;
 using namespace estado_kiosk;
 
-constexpr int kNota5 = 1;    // type B
-constexpr int kNota10 = 2;   // type C
-constexpr int kMoeda1 = 4;   // type E
+constexpr int kNota5 = 1;   // type B
+constexpr int kNota10 = 2;  // type C
+constexpr int kMoeda1 = 4;  // type E
 
 class KioskCashPaymentTest : public PagamentoTest {
  protected:
@@ -48,9 +48,7 @@ class KioskCashPaymentTest : public PagamentoTest {
   }
 
   /// Waits (handling the driver's events) until the kiosk is idle again.
-  void WaitForIdle() {
-    QTRY_VERIFY_WITH_TIMEOUT(Main().Estado == kOcioso && Page() == Main().tabInicio, 15000);
-  }
+  void WaitForIdle() { QTRY_VERIFY_WITH_TIMEOUT(Main().Estado == kOcioso && Page() == Main().tabInicio, 15000); }
 
   TMdbAdapterSim sim_;
 };

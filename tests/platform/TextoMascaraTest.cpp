@@ -17,10 +17,10 @@ struct CasoMascara {
 const CasoMascara kCasos[] = {
     {"**/**", "", ""},
     {"**/**", "1", "1"},
-    {"**/**", "12", "12"},           // the slash waits for a third character
+    {"**/**", "12", "12"},  // the slash waits for a third character
     {"**/**", "123", "12/3"},
     {"**/**", "1234", "12/34"},
-    {"**/**", "12345", "12/34"},     // beyond the mask nothing is laid in
+    {"**/**", "12345", "12/34"},  // beyond the mask nothing is laid in
     {"***.***.***-**", "12345678901", "123.456.789-01"},
     {"(**) ****", "11", "(11"},
     {"(**) ****", "113", "(11) 3"},
@@ -42,7 +42,7 @@ TEST(TextoMascara, StrippingKeepsCharactersThatDifferFromTheLiteral_AndDropsEqua
   // A character typed where the mask has a literal stays when it differs from it: the edit holds
   // "123" for a moment before the change handler lays it into "12/3".
   EXPECT_EQ(RemoverMascara("123", "**/**"), "123");
-  EXPECT_EQ(RemoverMascara("12/", "**/**"), "12");  // after a backspace over the 3
+  EXPECT_EQ(RemoverMascara("12/", "**/**"), "12");            // after a backspace over the 3
   EXPECT_EQ(RemoverMascara("  12/34\r\n", "**/**"), "1234");  // blanks and control characters trimmed
 }
 

@@ -41,7 +41,8 @@ void Salvar(const QString& nome) {
   AtualizarTela();
   QTest::qWait(300);
   const QString arquivo = pasta + "/" + nome;
-  if (!QGuiApplication::primaryScreen()->grabWindow(0).save(arquivo)) throw Exception("Não foi possível salvar " + arquivo);
+  if (!QGuiApplication::primaryScreen()->grabWindow(0).save(arquivo))
+    throw Exception("Não foi possível salvar " + arquivo);
   std::printf("%s\n", qPrintable(arquivo));
 }
 
@@ -101,18 +102,24 @@ int Executar() {
         c.TipoCampo = tipo_campo::kMonetario;
       },
       [](TZVRGUITEFObtemCampos& c) { QTest::keyClicks(c.edtResposta, "123456"); });
-  Dialogo<TZVRGUIExibirMensagem>(principal, "tef-mensagem.png", [](TZVRGUIExibirMensagem& d) {
-    d.SetMensagem("LEIA O QR CODE NO\rAPLICATIVO DO SEU BANCO");
-    d.TempoEspera = 30000;
-  }, [](TZVRGUIExibirMensagem&) { QTest::qWait(TClock::ToRealMs(2000ms) + 100); });
-  Dialogo<TZVRGUIExibirMensagem>(principal, "recibo-pergunta.png", [](TZVRGUIExibirMensagem& d) {
-    d.SetMensagem("DESEJA IMPRIMIR O RECIBO DE PAGAMENTO?");
-    d.ExibirCancelar = true;
-    d.CancelarAoExpirar = true;
-    d.TempoEspera = 10000;
-    d.CaptionOK = "SIM";
-    d.CaptionCancelar = "NÃO";
-  }, [](TZVRGUIExibirMensagem&) { QTest::qWait(TClock::ToRealMs(3000ms) + 100); });
+  Dialogo<TZVRGUIExibirMensagem>(
+      principal, "tef-mensagem.png",
+      [](TZVRGUIExibirMensagem& d) {
+        d.SetMensagem("LEIA O QR CODE NO\rAPLICATIVO DO SEU BANCO");
+        d.TempoEspera = 30000;
+      },
+      [](TZVRGUIExibirMensagem&) { QTest::qWait(TClock::ToRealMs(2000ms) + 100); });
+  Dialogo<TZVRGUIExibirMensagem>(
+      principal, "recibo-pergunta.png",
+      [](TZVRGUIExibirMensagem& d) {
+        d.SetMensagem("DESEJA IMPRIMIR O RECIBO DE PAGAMENTO?");
+        d.ExibirCancelar = true;
+        d.CancelarAoExpirar = true;
+        d.TempoEspera = 10000;
+        d.CaptionOK = "SIM";
+        d.CaptionCancelar = "NÃO";
+      },
+      [](TZVRGUIExibirMensagem&) { QTest::qWait(TClock::ToRealMs(3000ms) + 100); });
 
   // The cash payment under way: a coin in, then a note of 5 on its way.
   principal.PnlBtnPagarDinheiro->click();

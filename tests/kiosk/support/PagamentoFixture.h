@@ -119,7 +119,8 @@ class PagamentoTest : public kiosk_fixture::KioskTest {
   /// Rows of the finance and billing tables, all told.
   int LinhasFinanceiras() {
     int n = 0;
-    for (const char* t : {"FIN_MOVTO", "FIN_MOVTO_RATEIO", "FIN_MOVTO_BAIXA", "FAT_MOVTO", "FAT_MOVTO_ITEM", "FAT_MOVTO_FIN"})
+    for (const char* t :
+         {"FIN_MOVTO", "FIN_MOVTO_RATEIO", "FIN_MOVTO_BAIXA", "FAT_MOVTO", "FAT_MOVTO_ITEM", "FAT_MOVTO_FIN"})
       n += Base().Count(t);
     return n;
   }

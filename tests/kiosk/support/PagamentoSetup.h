@@ -21,8 +21,9 @@ struct PagamentoSeed {
 inline PagamentoSeed SeedPagamento(kiosk_fixture::KioskDatabase& b, const kiosk_fixture::KioskSeed& s) {
   PagamentoSeed p;
   p.produto = b.AddProduct("Estacionamento Rotativo");
-  p.planoConta = b.Insert("FIN_PLCONTA", "GEN_FIN_PLCONTA_ID",
-                          {{"NU_PLCONTA", "3.1.01"}, {"DE_PLCONTA", "Receita de estacionamento"}, {"GEN_SITUACAO_ID", 1}});
+  p.planoConta =
+      b.Insert("FIN_PLCONTA", "GEN_FIN_PLCONTA_ID",
+               {{"NU_PLCONTA", "3.1.01"}, {"DE_PLCONTA", "Receita de estacionamento"}, {"GEN_SITUACAO_ID", 1}});
   for (const QString& tabela : {s.acesso.tabelaCarro, s.acesso.tabelaPerdido}) {
     b.Exec("update VUVAV_TABELAPRECO set FAT_PRODUTO_ID = :P where ID = :T",
            {{"P", p.produto.toLongLong()}, {"T", tabela.toLongLong()}});
@@ -30,7 +31,8 @@ inline PagamentoSeed SeedPagamento(kiosk_fixture::KioskDatabase& b, const kiosk_
   p.tabelaSemProduto = b.AddPriceTable({{QTime(0, 0), QTime(23, 59, 59), TMoney::FromCents(700)}});
   b.Exec("update VUVAV_TABPRECOHORARIO set FIN_PLCONTA_ID = :C", {{"C", p.planoConta.toLongLong()}});
   for (const auto& [id, descricao] : {std::pair{1, "Dinheiro"}, {3, "Cartao Debito"}, {4, "Cartao Credito"}})
-    b.Insert("FIN_FORMA_PGTO", "", {{"ID", id}, {"DE_FORMA_PGTO", descricao}, {"NU_ORDEM", id}, {"GEN_SITUACAO_ID", 1}});
+    b.Insert("FIN_FORMA_PGTO", "",
+             {{"ID", id}, {"DE_FORMA_PGTO", descricao}, {"NU_ORDEM", id}, {"GEN_SITUACAO_ID", 1}});
   return p;
 }
 
