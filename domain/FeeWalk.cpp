@@ -9,16 +9,8 @@ int FeeBand::MinuteOfDay(TDateTime time) {
 
 FeeWalkResult WalkFeeBands(const std::vector<FeeBand>& bands, qint64 target, bool agreementTable) {
   FeeWalkResult r;
-  if (target <= 0) return r;
-  qint64 total = 0;
-  for (const FeeBand& band : bands) total += band.Duration();
-  if (total <= 0) {
-    throw Exception(QStringLiteral("As faixas ativas da tabela de preço somam %1 minutos: a permanência de %2 "
-                                   "minutos não pode ser cobrada")
-                        .arg(total)
-                        .arg(target));
-  }
   while (r.walked < target) {
+    const qint64 walkStart = r.walked;
     TMoney passPrice;
     for (const FeeBand& band : bands) {
       r.walked += band.Duration();
@@ -33,6 +25,12 @@ FeeWalkResult WalkFeeBands(const std::vector<FeeBand>& bands, qint64 target, boo
         r.tolerance = band.tolerance;
         break;
       }
+    }
+    if (!r.reached && r.walked <= walkStart) {
+      throw Exception(QStringLiteral("As faixas ativas da tabela de preço somam %1 minutos: a permanência de %2 "
+                                     "minutos não pode ser cobrada")
+                          .arg(r.walked - walkStart)
+                          .arg(target));
     }
     r.fee += passPrice;
   }

@@ -42,8 +42,10 @@ struct FeeWalkResult {
 };
 
 /// Walks the bands, in the order given, again and again until the minutes walked reach `target`,
-/// taking one price per walk. A target of 0 or below walks nothing. Throws Exception when the bands
-/// add up to 0 minutes or less and the target is above 0: such a walk would never end.
+/// taking one price per walk. A target of 0 or below walks nothing. Bands may add up to 0 minutes or
+/// less (a last band entered as ending at 00:00, "until midnight"): a stay reached on the way is
+/// priced as usual. Throws Exception when a whole walk through the bands neither reaches the target
+/// nor adds any minutes: every walk after it would end the same way.
 FeeWalkResult WalkFeeBands(const std::vector<FeeBand>& bands, qint64 target, bool agreementTable);
 
 /// The release deadline after paying: the reference time plus the fixed minutes when the table gives

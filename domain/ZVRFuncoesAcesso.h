@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <memory>
 
 #include "platform/DateTime.h"
@@ -33,6 +34,16 @@ class TZVRReservaTicket {
   QString FNumero;
 };
 
+/// What a lookup does when the database fails it: it always logs the failure (GravarLog on the main
+/// connection); then it answers as if nothing was found, or raises.
+enum class TZVRFalhaConsulta {
+  /// The neutral answer (no card, no credential, no open movement), as the lookup's other callers expect.
+  Neutra,
+  /// The failure raised again: a gate decision then takes its failure path and never reads a database
+  /// that did not answer as a card or ticket that is not there.
+  Erro,
+};
+
 /// Class functions for smartcards, credentialed customers and the movements the server's devices
 /// look up, release and close. No instances, no state; every statement runs on the main connection.
 class TZVRFuncoesAcesso {
@@ -48,19 +59,20 @@ class TZVRFuncoesAcesso {
   /// True when the number is a registered card in situation 1. A database failure is logged and raised.
   static bool SmartcardAtivo(const QString& numero);
   /// ID of the card with that number, active or not; -1 when there is none or on failure (logged).
-  static qint64 GetSmartcardID(const QString& numero);
+  static qint64 GetSmartcardID(const QString& numero, TZVRFalhaConsulta falha = TZVRFalhaConsulta::Neutra);
   /// True when the card has an active binding to a credentialed customer; False on failure (logged).
-  static bool TemCredencialAtiva(qint64 smartcardID);
+  static bool TemCredencialAtiva(qint64 smartcardID, TZVRFalhaConsulta falha = TZVRFalhaConsulta::Neutra);
   /// Validates the card's newest active credential (active customer, person row, active contract).
   /// Sets `mensagem` to "CRED NAO LOCALIZADO" when there is none and to "VALIDADE VENCIDA" when a
   /// validity-date credential (kind 3) is past its DT_VALIDADE day; otherwise leaves it. False on
   /// failure (logged, `mensagem` unchanged).
-  static bool ValidarCredencial(qint64 smartcardID, QString& mensagem);
+  static bool ValidarCredencial(qint64 smartcardID, QString& mensagem,
+                                TZVRFalhaConsulta falha = TZVRFalhaConsulta::Neutra);
   /// Situation of the card's first binding in any situation, as text ("1" active); empty when none
   /// or on failure (logged).
-  static QString GetSituacaoCredSmartcard(qint64 smartcardID);
+  static QString GetSituacaoCredSmartcard(qint64 smartcardID, TZVRFalhaConsulta falha = TZVRFalhaConsulta::Neutra);
   /// The credentialed customer of the card's active binding, as text; empty when none or on failure (logged).
-  static QString GetCredenciadoID(qint64 smartcardID);
+  static QString GetCredenciadoID(qint64 smartcardID, TZVRFalhaConsulta falha = TZVRFalhaConsulta::Neutra);
   /// Credential kind (ACS_FCA_ID); 1 when the customer has no row or the ID is empty. Failures reach the caller.
   static qint32 GetFCA(const QString& credenciadoID);
   /// Access balance (VL_SALDOACESSOS); 0 when the customer has no row or the ID is empty. Failures reach the caller.
@@ -79,7 +91,7 @@ class TZVRFuncoesAcesso {
   // ---- movements
 
   /// True when a movement of the number has no exit time; False on failure (logged).
-  static bool TemMovtoAberto(const QString& numero);
+  static bool TemMovtoAberto(const QString& numero, TZVRFalhaConsulta falha = TZVRFalhaConsulta::Neutra);
   /// Releases the newest open movement of the number for `minutos` from the server's time
   /// (DH_LIBERADO, tolerance flag off). Without a transaction it commits its own; with one it writes
   /// in it and leaves the commit to the caller. False when there is no open movement or on failure.
@@ -102,4 +114,7 @@ class TZVRFuncoesAcesso {
 
  private:
   static void Logar(const QString& mensagem);
+  /// Inside a lookup's failure handler: logs the failure and, for Erro, raises it again; the caller then
+  /// gives its neutral answer.
+  static void Falhou(const std::exception& e, TZVRFalhaConsulta falha);
 };

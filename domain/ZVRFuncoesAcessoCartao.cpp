@@ -80,6 +80,11 @@ QString TZVRFuncoesAcesso::LimparNumero(const QString& numero) {
 
 void TZVRFuncoesAcesso::Logar(const QString& mensagem) { App()->GravarLog(mensagem); }
 
+void TZVRFuncoesAcesso::Falhou(const std::exception& e, TZVRFalhaConsulta falha) {
+  Logar(ExceptionMessage(e));
+  if (falha == TZVRFalhaConsulta::Erro) throw;
+}
+
 bool TZVRFuncoesAcesso::SmartcardAtivo(const QString& numero) {
   try {
     return !AbrirPorNumero(kSqlSmartcardAtivo, numero)->IsEmpty();
@@ -90,26 +95,26 @@ bool TZVRFuncoesAcesso::SmartcardAtivo(const QString& numero) {
   }
 }
 
-qint64 TZVRFuncoesAcesso::GetSmartcardID(const QString& numero) {
+qint64 TZVRFuncoesAcesso::GetSmartcardID(const QString& numero, TZVRFalhaConsulta falha) {
   try {
     auto query = AbrirPorNumero(kSqlSmartcardID, numero);
     return query->IsEmpty() ? -1 : query->FieldByName("id").AsLargeInt();
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return -1;
   }
 }
 
-bool TZVRFuncoesAcesso::TemCredencialAtiva(qint64 smartcardID) {
+bool TZVRFuncoesAcesso::TemCredencialAtiva(qint64 smartcardID, TZVRFalhaConsulta falha) {
   try {
     return !AbrirPorSmartcard(kSqlCredencialAtiva, "ACS_SMARTCARD_ID", smartcardID)->IsEmpty();
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return false;
   }
 }
 
-bool TZVRFuncoesAcesso::ValidarCredencial(qint64 smartcardID, QString& mensagem) {
+bool TZVRFuncoesAcesso::ValidarCredencial(qint64 smartcardID, QString& mensagem, TZVRFalhaConsulta falha) {
   try {
     auto query = AbrirPorSmartcard(kSqlCredencial, "cod", smartcardID);
     if (query->IsEmpty()) {
@@ -126,27 +131,27 @@ bool TZVRFuncoesAcesso::ValidarCredencial(qint64 smartcardID, QString& mensagem)
     }
     return true;
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return false;
   }
 }
 
-QString TZVRFuncoesAcesso::GetSituacaoCredSmartcard(qint64 smartcardID) {
+QString TZVRFuncoesAcesso::GetSituacaoCredSmartcard(qint64 smartcardID, TZVRFalhaConsulta falha) {
   try {
     auto query = AbrirPorSmartcard(kSqlSituacaoCred, "ACS_SMARTCARD_ID", smartcardID);
     return query->IsEmpty() ? QString() : query->FieldByName("GEN_SITUACAO_ID").AsString();
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return QString();
   }
 }
 
-QString TZVRFuncoesAcesso::GetCredenciadoID(qint64 smartcardID) {
+QString TZVRFuncoesAcesso::GetCredenciadoID(qint64 smartcardID, TZVRFalhaConsulta falha) {
   try {
     auto query = AbrirPorSmartcard(kSqlCredenciadoID, "ACS_SMARTCARD_ID", smartcardID);
     return query->IsEmpty() ? QString() : query->FieldByName("ACS_CREDENCIADO_ID").AsString();
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return QString();
   }
 }

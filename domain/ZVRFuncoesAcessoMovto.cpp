@@ -89,14 +89,14 @@ void TZVRReservaTicket::Liberar() {
 
 // ---------------------------------------------------------------- TZVRFuncoesAcesso
 
-bool TZVRFuncoesAcesso::TemMovtoAberto(const QString& numero) {
+bool TZVRFuncoesAcesso::TemMovtoAberto(const QString& numero, TZVRFalhaConsulta falha) {
   try {
     auto query = Conexao().NewQuery(kSqlMovtoAberto);
     query->ParamByName("NU_SMARTCARD").SetAsString(LimparNumero(numero));
     query->Open();
     return !query->IsEmpty();
   } catch (const std::exception& e) {
-    Logar(ExceptionMessage(e));
+    Falhou(e, falha);
     return false;
   }
 }

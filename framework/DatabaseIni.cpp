@@ -5,9 +5,11 @@
 #include "framework/BRX_App.h"
 #include "framework/BRX_FuncoesINI.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
 
 namespace {
 constexpr auto kSection = "CONN_01";
+constexpr auto kChaveTempoLimite = "Timeout";
 
 /// The driver names database.ini accepts, with the kind and builder dialect each chooses.
 struct TDriverKind {
@@ -31,6 +33,13 @@ const TDriverKind& DriverOf(const QString& value, const QString& iniPath) {
   throw Exception(QStringLiteral("Unknown database driver \"%1\" in %2 [%3]; accepted: %4")
                       .arg(value, iniPath, QLatin1String(kSection), accepted.join(", ")));
 }
+
+/// The time limit of every database call, for any kind. Read as it is, never written back: a file
+/// without it keeps only the keys the kind reads, and the connector takes 10 seconds.
+void LerTempoLimite(const QString& iniPath, QStringList& lines) {
+  const QString limite = TIniFile(iniPath).ReadString(kSection, kChaveTempoLimite).trimmed();
+  if (!limite.isEmpty()) lines << QStringLiteral("Timeout=") + limite;
+}
 }  // namespace
 
 TDatabaseIni TDatabaseIni::Ler(TBRX_App& app, TDatabaseIniProgram program) {
@@ -51,6 +60,7 @@ TDatabaseIni TDatabaseIni::Ler(TBRX_App& app, TDatabaseIniProgram program) {
     // and a relative path is taken from the application folder, wherever the program was started.
     const QString database = read("database", appPath + "/data/dados.fdb");
     lines << "DatabaseName=" + QDir::cleanPath(QDir(appPath).absoluteFilePath(database));
+    LerTempoLimite(iniPath, lines);
     return out;
   }
 
@@ -74,6 +84,7 @@ TDatabaseIni TDatabaseIni::Ler(TBRX_App& app, TDatabaseIniProgram program) {
     lines << "Port=" + read("port", "1433");
     lines << QString();
   }
+  LerTempoLimite(iniPath, lines);
   return out;
 }
 

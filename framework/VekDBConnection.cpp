@@ -7,6 +7,7 @@
 
 #include "framework/VekDBDialect.h"
 #include "platform/Exception.h"
+#include "platform/sql/OdbcConnectionString.h"
 #include "platform/sql/SqlStatement.h"
 #include "platform/sql/SqliteWriterLock.h"
 
@@ -98,8 +99,17 @@ QString TVekDBConnection::GetConfigText() const {
 
 QString TVekDBConnection::QtDriverName() const { return VekDBDialect::QtDriverName(dbType_); }
 
+std::chrono::milliseconds TVekDBConnection::TimeLimit() const {
+  const QString text = ParamValue(driverParams_, "timeout");
+  bool ok = false;
+  const double seconds = text.toDouble(&ok);
+  if (!ok || seconds <= 0) return TSQLConnectionSettings::kDefaultTimeLimit;
+  return std::chrono::milliseconds(static_cast<qint64>(seconds * 1000));
+}
+
 TSQLConnectionSettings TVekDBConnection::CurrentSettings() const {
   TSQLConnectionSettings s;
+  s.TimeLimit = TimeLimit();
   s.Driver = QtDriverName();
   s.HostName = HostName;
   s.DatabaseName = DatabaseName;

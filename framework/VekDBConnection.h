@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,10 @@ class TVekDBConnection {
   TSQLTransaction* DefaultTransaction() const { return defaultTransaction_.get(); }
   const QStringList& ConfigLines() const { return configLines_; }
   const QStringList& DriverParams() const { return driverParams_; }
+  /// The time limit of every call on the database: the line "Timeout=" (seconds, decimals allowed) of
+  /// the configuration, 10 seconds when there is none or it is not a positive number. A call that
+  /// outlasts it is aborted and fails like a lost connection (EDatabaseConnectionLost).
+  std::chrono::milliseconds TimeLimit() const;
 
   QString Charset = "UTF8";
   QString DatabaseName;

@@ -15,6 +15,13 @@ bool ServesChanges(TVekDBType kind) { return kind == dbtFirebird || kind == dbtM
 /// Runs a catalogue lookup and tells whether it returned a row. A kind without the lookup opens a query
 /// without text, and the data-access layer's error for that reaches the caller.
 bool HasRow(TVekDBConnection& conn, const TLookup& lookup, TSQLTransaction* transaction) {
+  // The Firebird catalogue keeps names of up to 31 characters: a longer one is not there, and as a
+  // parameter it would not even fit the catalogue's column.
+  constexpr int kFirebirdNameLength = 31;
+  if (conn.DBType() == dbtFirebird) {
+    for (const auto& [name, value] : lookup.Params)
+      if (value.toString().size() > kFirebirdNameLength) return false;
+  }
   auto query = conn.NewQuery(lookup.Sql, transaction);
   for (const auto& [name, value] : lookup.Params) query->ParamByName(name).SetValue(value);
   query->Open();

@@ -23,6 +23,14 @@ class EDatabaseError : public Exception {
   using Exception::Exception;
 };
 
+/// The database could not be reached: the link was lost, the server shut down or ended the session, or
+/// a call did not end within the connection's time limit. The session is closed and never used again;
+/// the next use of the connection opens a new one.
+class EDatabaseConnectionLost : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
 /// A text that does not convert to the asked type (a Boolean or a number read from a settings file).
 class EConvertError : public Exception {
  public:

@@ -16,7 +16,22 @@ int64_t DivRoundHalfAway(__int128 num, __int128 den) {
 }
 }  // namespace
 
-TMoney TMoney::FromDouble(double value) { return TMoney(std::llround(value * kScale)); }
+bool TMoney::TryFromDouble(double value, TMoney& out) {
+  // 2^63: every double strictly inside ±2^63 rounds to an int64 other than the lowest.
+  constexpr double kLimit = 9223372036854775808.0;
+  const double scaled = std::round(value * kScale);
+  if (!std::isfinite(scaled) || scaled >= kLimit || scaled <= -kLimit) return false;
+  out = TMoney(static_cast<int64_t>(scaled));
+  return true;
+}
+
+TMoney TMoney::FromDouble(double value) {
+  TMoney m;
+  if (!TryFromDouble(value, m)) {
+    throw EConvertError(QStringLiteral("%1 não cabe num valor monetário").arg(value, 0, 'g', 17));
+  }
+  return m;
+}
 
 bool TMoney::TryParse(const QString& input, TMoney& out) {
   const QString text = input.trimmed();
@@ -51,7 +66,8 @@ bool TMoney::TryParse(const QString& input, TMoney& out) {
   }
   if (i != text.size() || (intDigits == 0 && fracDigits == 0)) return false;
   for (int d = std::min(fracDigits, 4); d < 4; ++d) frac *= 10;
-  __int128 units = whole * kScale + frac + (roundUp ? 1 : 0);
+  const __int128 units = whole * kScale + frac + (roundUp ? 1 : 0);
+  if (units > INT64_MAX) return false;
   out = TMoney(static_cast<int64_t>(negative ? -units : units));
   return true;
 }
@@ -72,7 +88,8 @@ QString TMoney::ToDecimalString(int decimals) const {
   const int64_t divisor = decimals >= 4 ? 1 : (decimals == 3 ? 10 : decimals == 2 ? 100 : decimals == 1 ? 1000 : 10000);
   const int64_t scaled = DivRoundHalfAway(units_, divisor);
   const int64_t unit = kScale / divisor;
-  const uint64_t absScaled = scaled < 0 ? static_cast<uint64_t>(-scaled) : static_cast<uint64_t>(scaled);
+  // Negated as unsigned: the lowest int64 has no positive counterpart.
+  const uint64_t absScaled = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
   QString s = QString::number(absScaled / unit);
   if (decimals > 0) s += '.' + QString::number(absScaled % unit).rightJustified(std::min(decimals, 4), '0');
   return scaled < 0 ? '-' + s : s;

@@ -6,6 +6,8 @@
 #include <QString>
 
 /// An amount of money as a whole number of ten-thousandths (4 decimals), so sums are exact.
+/// Amounts read from outside (texts, doubles) range over ±922337203685477.5807; anything beyond
+/// is refused, never wrapped.
 class TMoney {
  public:
   static constexpr int kScale = 10000;
@@ -13,10 +15,14 @@ class TMoney {
   constexpr TMoney() = default;
   static constexpr TMoney FromRaw(int64_t units) { return TMoney(units); }
   static constexpr TMoney FromCents(int64_t cents) { return TMoney(cents * 100); }
-  /// A double as the domain records hold it: value x 10000 rounded to the nearest integer.
+  /// A double as the domain records hold it: value x 10000 rounded to the nearest integer. False
+  /// for a value that is not a number or lies beyond the range.
+  static bool TryFromDouble(double value, TMoney& out);
+  /// As TryFromDouble; throws EConvertError naming the value when it cannot be represented.
   static TMoney FromDouble(double value);
   /// Parses "1234.5", "-0,50", "12" (either decimal separator, no thousands separator).
-  /// Digits past the fourth decimal are rounded half away from zero. Returns false on anything else.
+  /// Digits past the fourth decimal are rounded half away from zero. Returns false on anything else,
+  /// also for an amount beyond the range.
   static bool TryParse(const QString& text, TMoney& out);
   /// As TryParse; throws Exception naming the text when it is not a number.
   static TMoney Parse(const QString& text);

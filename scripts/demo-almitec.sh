@@ -6,24 +6,26 @@
 #   source scripts/demo-almitec.sh
 #   zelvor_demo_almitec_start [DIR]  # BEFORE ZelvorSRV starts: a board learns the server's address
 #                                    # from the server's first datagrams, so it must already listen
-#   ... ZelvorSRV --run on a database seeded with db/demo/050_almitec.sql ...
+#   zelvor_demo_almitec_settings_sql # the SQL that points the totems of db/demo/050_almitec.sql at
+#                                    # the boards' ports (the system gives each board its ports)
+#   ... ZelvorSRV --run on that database ...
 #   zelvor_demo_almitec_drive        # one car in and out; prints the displays, the ticket, the gates
 #   zelvor_demo_almitec_stop         # ends both boards (safe to call more than once)
 # Works under `set -euo pipefail`; each function returns non-zero, with the reason on standard
-# error, when a step does not happen. ZELVOR_ALMITEC_PIDS holds the boards' process IDs.
+# error, when a step does not happen. zelvor_demo_almitec_processes lists each board's process ID,
+# name and log file, for a caller that watches and stops what it started.
 # DIR keeps the boards' logs (entrada.log, saida.log); a temporary folder when not given. The
 # simulator comes from $ZELVOR_BUILD/bin (build/ by default).
 
 _ZELVOR_ALMITEC_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 _ZELVOR_ALMITEC_DIR=""
 ZELVOR_ALMITEC_REPLY=""
-# The boards' process IDs once started, for a caller that stops what it started on exit.
-ZELVOR_ALMITEC_PIDS=()
 
-# Board name, UDP port, link 01 port, link 02 port, extra simulator options.
+# Board name, the totem's device ID (ACS_EQUIPAMENTO), extra simulator options. Each board listens
+# on ports the system gives it.
 _ZELVOR_ALMITEC_BOARDS=(
-  "entrada 21100 21101 21102 --printer 0 --ticket-sensor 5"
-  "saida 21200 21201 21202"
+  "entrada 801 --printer 0 --ticket-sensor 5"
+  "saida 901"
 )
 
 _zelvor_almitec_fail() {
@@ -33,8 +35,8 @@ _zelvor_almitec_fail() {
 
 # Starts one board's simulator, its commands read from a FIFO that this shell keeps open.
 _zelvor_almitec_board() {
-  local name=$1 udp=$2 tcp1=$3 tcp2=$4
-  shift 4
+  local name=$1
+  shift 2
   local dir=$_ZELVOR_ALMITEC_DIR
   local sim="${ZELVOR_BUILD:-$_ZELVOR_ALMITEC_ROOT/build}/bin/sim_almitec"
   [[ -x $sim ]] || {
@@ -43,10 +45,9 @@ _zelvor_almitec_board() {
   }
   rm -f "$dir/$name.in"
   mkfifo "$dir/$name.in"
-  "$sim" --address 127.0.0.1 --udp "$udp" --tcp1 "$tcp1" --tcp2 "$tcp2" --period 0 "$@" \
+  "$sim" --address 127.0.0.1 --udp 0 --tcp1 0 --tcp2 0 --period 0 "$@" \
     <"$dir/$name.in" >"$dir/$name.log" 2>&1 &
   echo $! >"$dir/$name.pid"
-  ZELVOR_ALMITEC_PIDS+=("$!")
   local fd
   exec {fd}>"$dir/$name.in"
   printf -v "_ZELVOR_ALMITEC_FD_$name" '%s' "$fd"
@@ -66,7 +67,40 @@ zelvor_demo_almitec_start() {
     # shellcheck disable=SC2086
     _zelvor_almitec_board $board || return 1
   done
-  echo "Almitec boards listening (logs in $_ZELVOR_ALMITEC_DIR): entry UDP 21100, exit UDP 21200"
+  echo "Almitec boards listening (logs in $_ZELVOR_ALMITEC_DIR):"
+  for board in "${_ZELVOR_ALMITEC_BOARDS[@]}"; do
+    echo "  ${board%% *}: $(_zelvor_almitec_ports "${board%% *}" | sed -e 's/^\([0-9]*\) \([0-9]*\) \([0-9]*\)$/UDP \1, link 01 TCP \2, link 02 TCP \3/')"
+  done
+}
+
+# The ports a running board listens on: "UDP LINK01 LINK02", read from its first line.
+_zelvor_almitec_ports() {
+  sed -n -e 's/^Almitec board on [^:]*: UDP \([0-9]*\), link 01 TCP \([0-9]*\), link 02 TCP \([0-9]*\)$/\1 \2 \3/p' \
+    "$_ZELVOR_ALMITEC_DIR/$1.log" | head -1
+}
+
+zelvor_demo_almitec_settings_sql() {
+  local board name id ports
+  for board in "${_ZELVOR_ALMITEC_BOARDS[@]}"; do
+    read -r name id _ <<<"$board"
+    ports=($(_zelvor_almitec_ports "$name"))
+    ((${#ports[@]} == 3)) || {
+      _zelvor_almitec_fail "the $name board's ports are unknown: $(head -3 "$_ZELVOR_ALMITEC_DIR/$name.log")"
+      return 1
+    }
+    printf "update ACS_EQUIP_PARAMS set PR_INT = %d where ACS_EQUIP_ID = %d and MM_PARAM = '%s';\n" \
+      "${ports[0]}" "$id" NU_PORTAUDP "${ports[1]}" "$id" NU_PORTATCP_01 "${ports[2]}" "$id" NU_PORTATCP_02
+  done
+}
+
+zelvor_demo_almitec_processes() {
+  [[ -n $_ZELVOR_ALMITEC_DIR ]] || return 0
+  local board name
+  for board in "${_ZELVOR_ALMITEC_BOARDS[@]}"; do
+    name=${board%% *}
+    [[ -f $_ZELVOR_ALMITEC_DIR/$name.pid ]] || continue
+    echo "$(cat "$_ZELVOR_ALMITEC_DIR/$name.pid") $name $_ZELVOR_ALMITEC_DIR/$name.log"
+  done
 }
 
 zelvor_demo_almitec_stop() {
@@ -77,7 +111,8 @@ zelvor_demo_almitec_stop() {
     fdvar="_ZELVOR_ALMITEC_FD_$name"
     if [[ -n ${!fdvar:-} ]]; then
       fd=${!fdvar}
-      echo quit >&"$fd" 2>/dev/null || true
+      # In a subshell: writing to a board that has gone must not end the caller with SIGPIPE.
+      (echo quit >&"$fd") 2>/dev/null || true
       exec {fd}>&- 2>/dev/null || true
       unset "_ZELVOR_ALMITEC_FD_$name"
     fi
@@ -91,14 +126,14 @@ zelvor_demo_almitec_stop() {
       rm -f "$_ZELVOR_ALMITEC_DIR/$name.pid"
     fi
   done
-  ZELVOR_ALMITEC_PIDS=()
 }
 
-# Sends a command to a board (no answer awaited).
+# Sends a command to a board (no answer awaited). In a subshell: a board that has gone makes the
+# send fail with the reason, never ends the caller with SIGPIPE.
 _zelvor_almitec_send() {
-  local fdvar="_ZELVOR_ALMITEC_FD_$1"
+  local name=$1 fdvar="_ZELVOR_ALMITEC_FD_$1"
   shift
-  echo "$*" >&"${!fdvar}"
+  (echo "$*" >&"${!fdvar}") 2>/dev/null || _zelvor_almitec_fail "the $name board has stopped: $(tail -3 "$_ZELVOR_ALMITEC_DIR/$name.log")"
 }
 
 # Sends a "wait" command and waits for its answer line, left in ZELVOR_ALMITEC_REPLY; fails when the
@@ -191,5 +226,5 @@ zelvor_demo_almitec_drive() {
 }
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
-  sed -n '2,16p' "$0" | sed -e 's/^# \{0,1\}//'
+  sed -n '2,18p' "$0" | sed -e 's/^# \{0,1\}//'
 fi

@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
 
 #include "platform/Exception.h"
+#include "platform/sql/SqlConnection.h"
 #include "server/ServiceShellConta.h"
 #include "server/ServiceShellInstall.h"
 #include "server/ZVRServerZelvor.h"
@@ -72,6 +74,22 @@ int BloquearSinais() {
   return ::signalfd(-1, &sinais, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
+/// How long database calls may still take once the service is told to stop: the workers' last log
+/// lines and commits fit well within it, and a database that does not answer never holds the stop.
+constexpr std::chrono::milliseconds kPrazoBancoNaParada{1000};
+
+/// The run's exit code. An attach that hangs in the database client cannot be cut, and the client's
+/// clean-up at exit waits for it, up to the client's own connection time-out: then the process ends
+/// without that clean-up (every session of ours is closed by now).
+int Encerrar(int codigo) {
+  if (TSQLConnection::HangingOpens() > 0) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(codigo);
+  }
+  return codigo;
+}
+
 std::optional<std::chrono::milliseconds> IntervaloDoAmbiente() {
   const QString text = qEnvironmentVariable("ZELVOR_SUPERVISOR_INTERVAL_MS");
   if (text.isEmpty()) return std::nullopt;
@@ -120,13 +138,15 @@ int Rodar(QCoreApplication& app) {
   QString erro;
   if (!modulo.DataModuleStart(erro)) {
     Erro("the service did not start: " + erro);
+    TSQLConnection::StopCalls(kPrazoBancoNaParada);
     modulo.DataModuleDestroy();
-    return 1;
+    return Encerrar(1);
   }
   app.exec();
+  TSQLConnection::StopCalls(kPrazoBancoNaParada);
   modulo.DataModuleDestroy();
   ::close(sinais);
-  return 0;
+  return Encerrar(0);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
    card reader; input 1 the ticket button, 3 the car sensor, 4 the motorcycle sensor, 5 the sensor
    that sees a ticket in the printer's mouth; relay 1 the gate.
    Exit totem, board on UDP 21200: link 01 (TCP 21201) the barcode reader for tickets, link 02
-   (TCP 21202) the card reader for credentials; relay 1 the gate. */
+   (TCP 21202) the card reader for credentials; relay 1 the gate. The demo writes into NU_PORTAUDP,
+   NU_PORTATCP_01 and NU_PORTATCP_02 the ports each simulated board was given. */
 
 INSERT INTO ACS_EQUIPAMENTO (ID, DE_EQUIPAMENTO, FL_DEBUG, ACS_EQUIPMODELO_ID, GEN_SITUACAO_ID)
   VALUES (801, 'Totem de entrada Almitec', 0, 8, 1);

@@ -23,7 +23,7 @@ bool TField::IsNull() const {
   return !v.isValid() || v.isNull();
 }
 QString TField::AsString() const { return SqlValue::ToString(Value()); }
-qint32 TField::AsInteger() const { return static_cast<qint32>(SqlValue::ToInt64(Value())); }
+qint32 TField::AsInteger() const { return SqlValue::ToInt32(Value()); }
 qint64 TField::AsLargeInt() const { return SqlValue::ToInt64(Value()); }
 double TField::AsFloat() const { return SqlValue::ToDouble(Value()); }
 bool TField::AsBoolean() const { return SqlValue::ToBool(Value()); }
@@ -104,10 +104,7 @@ QSqlQuery& TSQLQuery::PreparedStatement() {
   QSqlQuery q(db);
   q.setForwardOnly(true);
   q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-  if (!q.prepare(parsed_.Sql)) {
-    const QString error = q.lastError().text().trimmed();
-    Fail(error.isEmpty() ? QStringLiteral("Could not prepare: %1").arg(sql_) : error);
-  }
+  if (!tr.Run([&] { return q.prepare(parsed_.Sql); })) tr.Fail(q.lastError(), "Could not prepare: " + sql_);
   statement_ = std::move(q);
   preparedStamp_ = tr.SessionStamp();
   return *statement_;
@@ -122,10 +119,11 @@ void TSQLQuery::BindParams(QSqlQuery& q) {
 
 void TSQLQuery::Execute(QSqlQuery& q) {
   BindParams(q);
-  if (!q.exec()) {
-    const QString error = q.lastError().text().trimmed();
+  TSQLTransaction& tr = RequireTransaction();
+  if (!tr.Run([&q] { return q.exec(); })) {
+    const QSqlError error = q.lastError();
     statement_.reset();
-    Fail(error.isEmpty() ? QStringLiteral("Statement failed: %1").arg(sql_) : error);
+    tr.Fail(error, "Statement failed: " + sql_);
   }
 }
 
@@ -137,16 +135,34 @@ void TSQLQuery::Open() {
   fields_.clear();
   rows_.clear();
   deleted_.clear();
-  const QStringList names = RequireTransaction().Database()->ColumnNames(sql_, q);
+  TSQLTransaction& tr = RequireTransaction();
+  QStringList names;
+  if (!tr.Run([&] {
+        names = tr.Database()->ColumnNames(sql_, q);
+        return true;
+      })) {
+    tr.Fail(q.lastError(), "Could not read the columns of: " + sql_);
+  }
   const int count = static_cast<int>(names.size());
   for (int i = 0; i < count; ++i) fields_.push_back(std::make_unique<TField>(this, i, names[i]));
-  while (q.next()) {
-    Row row;
-    row.values.reserve(count);
-    for (int i = 0; i < count; ++i) row.values.push_back(q.value(i));
-    row.original = row.values;
-    row.changed.assign(count, false);
-    rows_.push_back(std::move(row));
+  // Every row or an error: a fetch that fails never passes for the end of the rows.
+  const bool fetched = tr.Run([&] {
+    while (q.next()) {
+      Row row;
+      row.values.reserve(count);
+      for (int i = 0; i < count; ++i) row.values.push_back(q.value(i));
+      row.original = row.values;
+      row.changed.assign(count, false);
+      rows_.push_back(std::move(row));
+    }
+    return !q.lastError().isValid();
+  });
+  if (!fetched) {
+    const QSqlError error = q.lastError();
+    fields_.clear();
+    rows_.clear();
+    statement_.reset();
+    tr.Fail(error, "Could not fetch the rows of: " + sql_);
   }
   q.finish();
   RequireTransaction().EndReading();
@@ -347,7 +363,14 @@ bool TSQLQuery::HasPendingUpdates() const {
 }
 
 QStringList TSQLQuery::KeyColumns(QSqlDatabase& db, const QString& table) {
-  QStringList key = RequireTransaction().Database()->PrimaryKey(db, table);
+  TSQLTransaction& tr = RequireTransaction();
+  QStringList key;
+  if (!tr.Run([&] {
+        key = tr.Database()->PrimaryKey(db, table);
+        return true;
+      })) {
+    tr.Fail(QSqlError(), QStringLiteral("Could not read the key of table \"%1\"").arg(table));
+  }
   if (key.isEmpty() && FindField("ID") != nullptr) key << "ID";
   if (key.isEmpty()) Fail(QStringLiteral("No key to write changes to table \"%1\"").arg(table));
   return key;
@@ -391,11 +414,18 @@ void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row,
     sql = "update " + table + " set " + sets.join(", ");
     keyWhere(sql);
   }
+  TSQLTransaction& tr = RequireTransaction();
   QSqlQuery q(db);
-  if (!q.prepare(sql)) Fail(q.lastError().text().trimmed());
-  for (int i = 0; i < values.size(); ++i) q.bindValue(i, SqliteSession::ForBinding(q, values[i]));
-  if (!q.exec()) Fail(q.lastError().text().trimmed());
-  if (!deleting && row.status == RowStatus::Modified && q.numRowsAffected() == 0)
+  int affected = -1;
+  const bool written = tr.Run([&] {
+    if (!q.prepare(sql)) return false;
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, SqliteSession::ForBinding(q, values[i]));
+    if (!q.exec()) return false;
+    if (!deleting && row.status == RowStatus::Modified) affected = q.numRowsAffected();
+    return true;
+  });
+  if (!written) tr.Fail(q.lastError(), "Could not write to table " + table);
+  if (!deleting && row.status == RowStatus::Modified && affected == 0)
     Fail(QStringLiteral("Record to update not found in table \"%1\"").arg(table));
 }
 

@@ -11,11 +11,6 @@
 
 namespace {
 std::atomic<uint64_t> gNextStamp{1};
-
-QString ErrorText(const QSqlError& e, const char* what) {
-  const QString text = e.text().trimmed();
-  return text.isEmpty() ? QString::fromLatin1(what) : text;
-}
 }  // namespace
 
 TSQLTransaction::TSQLTransaction(TSQLConnection* connection) : connection_(connection) {}
@@ -39,26 +34,54 @@ void TSQLTransaction::SetDatabase(TSQLConnection* connection) {
 void TSQLTransaction::StartTransaction() {
   if (Active()) throw EDatabaseError("Operation cannot be performed on an active transaction");
   if (connection_ == nullptr) throw EDatabaseError("Database not assigned to transaction");
-  TPhysicalConnection* session = connection_->Acquire();
-  QSqlDatabase db = session->Database();
-  try {
-    Begin(db);
-  } catch (...) {
-    connection_->Release(session);
-    throw;
+  for (bool firstTry = true;; firstTry = false) {
+    TPhysicalConnection* session = connection_->Acquire();
+    const bool pooled = session->used;
+    QSqlError error;
+    {
+      QSqlDatabase db = session->Database();
+      bool started = false;
+      try {
+        started = Begin(session, db);
+      } catch (...) {  // an SQLite writer that could not have its turn
+        db = QSqlDatabase();
+        connection_->Release(session);
+        throw;
+      }
+      if (started) {
+        session->used = true;
+        session_ = session;
+        stamp_ = gNextStamp++;
+        return;
+      }
+      error = db.lastError();
+    }
+    const TSqlFailure failure = connection_->Failure(session, error, "Could not start a transaction");
+    // A session whose transaction did not start is in an unknown state: it is never pooled again.
+    connection_->Discard(session);
+    // A pooled session may have died while it lay idle; a fresh one tells whether the database answers.
+    if (firstTry && pooled && failure.lost && !failure.timedOut) continue;
+    failure.Raise();
   }
-  session_ = session;
-  stamp_ = gNextStamp++;
 }
 
-void TSQLTransaction::Begin(QSqlDatabase& db) {
+bool TSQLTransaction::Run(const std::function<bool()>& call) {
+  if (!Active()) throw EDatabaseError("Operation cannot be performed on an inactive transaction");
+  return session_->Run(call);
+}
+
+void TSQLTransaction::Fail(const QSqlError& error, const QString& fallback) {
+  connection_->Failure(session_, error, fallback).Raise();
+}
+
+bool TSQLTransaction::Begin(TPhysicalConnection* session, QSqlDatabase& db) {
   const TSQLConnectionSettings settings = connection_->Settings();
   sqlite_ = settings.Driver == SqliteSession::kDriver;
   if (sqlite_) {
     writer_ = SqliteSession::Begin(db, settings.DatabaseName, !ReadOnlyUntilWrite);
-    return;
+    return true;
   }
-  if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
+  return session->Run([&db] { return db.transaction(); });
 }
 
 void TSQLTransaction::BeginAgain(QSqlDatabase& db) {
@@ -66,7 +89,7 @@ void TSQLTransaction::BeginAgain(QSqlDatabase& db) {
     SqliteSession::BeginAgain(db, writer_ != nullptr);
     return;
   }
-  if (!db.transaction()) throw EDatabaseError(ErrorText(db.lastError(), "Could not start a transaction"));
+  if (!Run([&db] { return db.transaction(); })) Fail(db.lastError(), "Could not start a transaction");
 }
 
 void TSQLTransaction::EndReading() {
@@ -104,11 +127,18 @@ void TSQLTransaction::Finish(bool commit, bool retain) {
     End(commit);
     return;
   }
+  if (session_->broken) {
+    // The transaction went with its session: a commit raises, a rollback goes on in a new one.
+    End(commit);
+    StartTransaction();
+    return;
+  }
   QSqlDatabase db = session_->Database();
   // Fetch what open queries still need before their statements end with the transaction.
   for (TSQLQuery* q : queries_) q->DetachStatement();
-  const bool ok = commit ? db.commit() : db.rollback();
-  if (!ok) throw EDatabaseError(ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed"));
+  if (!Run([&] { return commit ? db.commit() : db.rollback(); })) {
+    Fail(db.lastError(), commit ? "Commit failed" : "Rollback failed");
+  }
   BeginAgain(db);
 }
 
@@ -116,20 +146,34 @@ void TSQLTransaction::End(bool commit) {
   // Let go of last, once the session is back: what the thread left for after its write runs then.
   const std::unique_ptr<TSqliteWriterLock> writer = std::move(writer_);
   TPhysicalConnection* session = session_;
-  QSqlDatabase db = session->Database();
   for (TSQLQuery* q : queries_) q->DetachStatement();
-  const bool ok = commit ? db.commit() : db.rollback();
   session_ = nullptr;
-  if (ok) {
-    connection_->Release(session);
+  if (session->broken) {
+    // The session failed at the connection level: the server rolls the transaction back when the
+    // link goes, so there is nothing to roll back and nothing can be committed.
+    connection_->Discard(session);
+    if (commit) throw EDatabaseConnectionLost("Commit failed: the connection to the database was lost");
     return;
   }
-  const QString error = ErrorText(db.lastError(), commit ? "Commit failed" : "Rollback failed");
-  // A transaction whose end failed may still be open on the server, holding its locks (the driver may
-  // have dropped its handle). Roll it back where possible; otherwise close the session, which ends it.
-  if (!commit || !db.rollback()) connection_->Discard(session);
-  else connection_->Release(session);
-  throw EDatabaseError(error);
+  TSqlFailure failure;
+  bool rolledBack = false;
+  {
+    QSqlDatabase db = session->Database();
+    if (session->Run([&] { return commit ? db.commit() : db.rollback(); })) {
+      db = QSqlDatabase();
+      connection_->Release(session);
+      return;
+    }
+    failure = connection_->Failure(session, db.lastError(), commit ? "Commit failed" : "Rollback failed");
+    // A transaction whose commit failed may still be open on the server, holding its locks (the
+    // driver may have dropped its handle): it is rolled back where the session still works.
+    rolledBack = commit && !failure.lost && session->Run([&db] { return db.rollback(); });
+  }
+  // Otherwise the session is closed, which ends the transaction on the server.
+  if (rolledBack) connection_->Release(session);
+  else connection_->Discard(session);
+  if (failure.lost && !commit) return;  // lost with its session: rolled back by the server
+  failure.Raise();
 }
 
 void TSQLTransaction::CloseQueriesAfterCommit() {

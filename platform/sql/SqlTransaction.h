@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,11 @@ class TSqliteWriterLock;
 
 /// A database transaction. While active it holds one session of the thread that started it, and
 /// every query bound to it runs on that session; commit and rollback belong to the same thread.
+///
+/// When the session fails at the connection level, the transaction is lost with it: the server rolls
+/// it back. Its queries raise EDatabaseConnectionLost, a commit raises it too, and a rollback just
+/// lets the session go. A start that finds its pooled session lost (the server restarted, the link
+/// was reset while it lay idle) starts once more on a fresh session.
 class TSQLTransaction {
  public:
   explicit TSQLTransaction(TSQLConnection* connection = nullptr);
@@ -47,11 +53,19 @@ class TSQLTransaction {
   /// Changes each time the transaction moves to another session, so queries know to prepare again.
   uint64_t SessionStamp() const { return stamp_; }
 
+  /// Runs one blocking driver call on the running transaction's session, within the time limit.
+  /// False when it failed or outlasted the limit; then Fail reports it.
+  bool Run(const std::function<bool()>& call);
+  /// Raises the failure of the last call on the session (EDatabaseConnectionLost at the connection
+  /// level, which also marks the session lost).
+  [[noreturn]] void Fail(const QSqlError& error, const QString& fallback);
+
  private:
   friend class TSQLQuery;
   void Attach(TSQLQuery* query);
   void Detach(TSQLQuery* query);
-  void Begin(QSqlDatabase& db);
+  /// Starts the transaction on `session`; false when the database refused (its error is on `db`).
+  bool Begin(TPhysicalConnection* session, QSqlDatabase& db);
   void BeginAgain(QSqlDatabase& db);
   void End(bool commit);
   void Finish(bool commit, bool retain);

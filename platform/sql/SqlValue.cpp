@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/Exception.h"
 
@@ -13,6 +16,28 @@ namespace {
 bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 QString FormatDouble(double d) { return QLocale::c().toString(d, 'g', 15); }
+
+EDatabaseError NotAnInteger(const QVariant& v) {
+  return EDatabaseError(QStringLiteral("\"%1\" is not a valid integer value").arg(ToString(v)));
+}
+
+EDatabaseError NotMoney(const QVariant& v) {
+  return EDatabaseError(QStringLiteral("\"%1\" is not a valid money value").arg(ToString(v)));
+}
+
+/// The whole part of a double when an int64 holds it (the fraction is cut, as a cast would).
+bool DoubleToInt64(double d, qint64& out) {
+  // 2^63 as a double: the first value an int64 cannot hold; -2^63 is the lowest it can.
+  constexpr double kLimit = 9223372036854775808.0;
+  const double whole = std::trunc(d);
+  if (!std::isfinite(whole) || whole >= kLimit || whole < -kLimit) return false;
+  out = static_cast<qint64>(whole);
+  return true;
+}
+
+bool IsUnsigned(const QVariant& v) {
+  return v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong || v.typeId() == QMetaType::UInt;
+}
 }  // namespace
 
 QString ToString(const QVariant& v) {
@@ -41,22 +66,36 @@ qint64 ToInt64(const QVariant& v) {
   bool ok = false;
   switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-      return static_cast<qint64>(v.toDouble());
+    case QMetaType::Float: {
+      qint64 n = 0;
+      if (!DoubleToInt64(v.toDouble(), n)) throw NotAnInteger(v);
+      return n;
+    }
     case QMetaType::QString: {
       const QString s = v.toString().trimmed();
       qint64 n = s.toLongLong(&ok);
       if (ok) return n;
       TMoney m;
       if (TMoney::TryParse(s, m)) return m.Raw() / TMoney::kScale;
-      throw EDatabaseError(QStringLiteral("\"%1\" is not a valid integer value").arg(s));
+      throw NotAnInteger(s);
     }
     default: {
+      if (IsUnsigned(v)) {
+        const qulonglong u = v.toULongLong(&ok);
+        if (!ok || u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) throw NotAnInteger(v);
+        return static_cast<qint64>(u);
+      }
       qint64 n = v.toLongLong(&ok);
-      if (!ok) throw EDatabaseError(QStringLiteral("\"%1\" is not a valid integer value").arg(v.toString()));
+      if (!ok) throw NotAnInteger(v);
       return n;
     }
   }
+}
+
+qint32 ToInt32(const QVariant& v) {
+  const qint64 n = ToInt64(v);
+  if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) throw NotAnInteger(v);
+  return static_cast<qint32>(n);
 }
 
 double ToDouble(const QVariant& v) {
@@ -117,23 +156,28 @@ TDateTime ToDateTime(const QVariant& v) {
 
 TMoney ToMoney(const QVariant& v) {
   if (IsNull(v)) return TMoney();
+  TMoney m;
   switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-      return TMoney::FromDouble(v.toDouble());
+      if (!TMoney::TryFromDouble(v.toDouble(), m)) throw NotMoney(v);
+      return m;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-      return TMoney::FromRaw(v.toLongLong() * TMoney::kScale);
-    default: {
-      TMoney m;
-      if (!TMoney::TryParse(v.toString(), m))
-        throw EDatabaseError(QStringLiteral("\"%1\" is not a valid money value").arg(v.toString()));
-      return m;
+    case QMetaType::UShort: {
+      constexpr qint64 kMaiorInteiro = std::numeric_limits<qint64>::max() / TMoney::kScale;
+      bool ok = false;
+      const qint64 n = IsUnsigned(v) ? static_cast<qint64>(std::min<qulonglong>(v.toULongLong(&ok), kMaiorInteiro + 1))
+                                     : v.toLongLong(&ok);
+      if (!ok || n > kMaiorInteiro || n < -kMaiorInteiro) throw NotMoney(v);
+      return TMoney::FromRaw(n * TMoney::kScale);
     }
+    default:
+      if (!TMoney::TryParse(v.toString(), m)) throw NotMoney(v);
+      return m;
   }
 }
 

@@ -7,10 +7,14 @@
 #include "platform/Money.h"
 
 /// Conversions between database values (QVariant) and the types the domain reads and writes.
-/// NULL reads as the type's empty value: "", 0, empty date-time, zero money, false.
+/// NULL reads as the type's empty value: "", 0, empty date-time, zero money, false. A value the
+/// asked type cannot hold (1e19 as an integer, 1e15 as money) raises EDatabaseError naming it; it is
+/// never wrapped.
 namespace SqlValue {
 QString ToString(const QVariant& v);
 qint64 ToInt64(const QVariant& v);
+/// As ToInt64, for a 32-bit integer.
+qint32 ToInt32(const QVariant& v);
 double ToDouble(const QVariant& v);
 bool ToBool(const QVariant& v);
 TDateTime ToDateTime(const QVariant& v);

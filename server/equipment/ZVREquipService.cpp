@@ -1,5 +1,7 @@
 #include "server/equipment/ZVREquipService.h"
 
+#include <utility>
+
 #include "framework/BRX_App.h"
 #include "framework/VekDBConnection.h"
 #include "platform/Exception.h"
@@ -23,12 +25,29 @@ void TZVREquipService::SetID(qint64 id) {
 
 void TZVREquipService::CarregarParametros() {}
 
-void TZVREquipService::Processar() {}
+void TZVREquipService::Processar() { FLogLimitado.Descarregar(); }
 
 void TZVREquipService::AoEncerrar() {}
 
 void TZVREquipService::LogDebug(const QString& msg, TVekDBConnection* conn) {
   if (FDebug) App()->GravarLog(msg, conn);
+}
+
+void TZVREquipService::RelatarLeiturasDescartadas(TZVRLeiturasDescartadas& descartadas, bool tudo) {
+  if (descartadas.quantidade == 0) return;
+  if (!tudo && !FLogLimitado.Liberado(QStringLiteral("Leituras descartadas"))) return;
+  const TZVRLeiturasDescartadas d = std::exchange(descartadas, TZVRLeiturasDescartadas{});
+  App()->GravarLog(QStringLiteral("%1 leituras do equipamento %2 descartadas sem resposta, por esperarem mais de %3 s "
+                                  "ou não caberem na fila (a mais antiga esperou %4 s)")
+                       .arg(d.quantidade)
+                       .arg(FDescricao)
+                       .arg(TZVRLeiturasDescartadas::kIdadeMaxima.count() / 1000)
+                       .arg(QString::number(static_cast<double>(d.maisAntiga.count()) / 1000, 'f', 1)),
+                   FConn.get());
+}
+
+void TZVREquipService::GravarLogLimitado(const QString& tipo, const QString& msg, TVekDBConnection* conn) {
+  FLogLimitado.Registrar(tipo, msg, [conn](const QString& linha) { App()->GravarLog(linha, conn); });
 }
 
 void TZVREquipService::Execute() {
@@ -44,6 +63,8 @@ void TZVREquipService::Execute() {
   }
   try {
     AoEncerrar();
+    // What was held back of the repeated faults is written before the worker goes.
+    FLogLimitado.Descarregar(true);
   } catch (const std::exception& e) {
     App()->GravarLog(ExceptionMessage(e));
   } catch (...) {

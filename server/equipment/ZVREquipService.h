@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "framework/BRX_Thread.h"
+#include "server/equipment/LeiturasDescartadas.h"
+#include "server/equipment/LogLimitado.h"
 #include "server/equipment/ZVREquipParams.h"
 
 class TVekDBConnection;
@@ -57,7 +59,8 @@ class TZVREquipService : public TBRX_Thread {
   /// connection, with its message) and the loop started again, then AoEncerrar, then the end line
   /// on FConn.
   void Execute() override;
-  /// The driver's work pass; empty here.
+  /// The driver's work pass. Here: the rows of repeated faults held back whose interval has passed
+  /// are written (FLogLimitado); drivers call it at the start of their own pass.
   void Processar() override;
   /// Called on the worker's own thread once its work loop has ended, before the end line: the driver
   /// releases here what belongs to that thread (its device links' sockets, a command port). A failure
@@ -67,6 +70,14 @@ class TZVREquipService : public TBRX_Thread {
   /// The drivers' detailed log line: written with GravarLog only when the device's FL_DEBUG is set,
   /// through `conn` (the worker's own connection, say) or, when none is given, the main connection.
   void LogDebug(const QString& msg, TVekDBConnection* conn = nullptr);
+  /// A repeated fault of the device (bad input, a refused peer, a failed command): written with
+  /// GravarLog through `conn` (or the main connection) at most once per kind every 10 s, with the
+  /// count of those not written. Any thread of the worker may report.
+  void GravarLogLimitado(const QString& tipo, const QString& msg, TVekDBConnection* conn = nullptr);
+  /// Writes on FConn how many reads were dropped without an answer and how long the oldest had
+  /// waited, then starts the sum again: at most once every 10 s (the sum goes on meanwhile), or at
+  /// once with `tudo` (the worker ends).
+  void RelatarLeiturasDescartadas(TZVRLeiturasDescartadas& descartadas, bool tudo = false);
 
   /// The parameter set as the driver's own class.
   template <class P>
@@ -77,4 +88,6 @@ class TZVREquipService : public TBRX_Thread {
   std::unique_ptr<TVekDBConnection> FConn;
   qint64 FID = 0;
   std::unique_ptr<TZVREquipParams> FParams;
+  /// The rate limit of the device's repeated faults (see GravarLogLimitado).
+  TZVRLogLimitado FLogLimitado;
 };

@@ -35,11 +35,12 @@ QString Table(int id, int agreement, int fixedFlag, int fixedMinutes) {
 
 // 1: the worked example A with an inactive band among its bands. 4: the same bands with a fixed
 // 15 minutes after payment. 3: agreement table C. 2: two bands starting together, the higher ID
-// stored first. 5: only an inactive band. 6: one band of 0 minutes.
+// stored first. 5: only an inactive band. 6: one band of 0 minutes. 7: "until midnight", its last
+// band entered as ending at 00:00, so the bands add up to 0 minutes.
 QString Seed() {
   QString s = "insert into FAT_PRODUTO (ID, NM_PRODUTO) values (1, 'Rotativo');";
   s += Table(1, 0, 0, 15) + Table(4, 0, 1, 15) + Table(3, 7, 0, 0) + Table(2, 0, 0, 0) + Table(5, 0, 0, 0) +
-       Table(6, 0, 0, 0);
+       Table(6, 0, 0, 0) + Table(7, 0, 0, 0);
   for (int t : {1, 4}) {
     const int b = t * 10;
     s += Band(b + 1, t, "00:00:00", "00:15:00", "0", 1) + Band(b + 2, t, "00:15:00", "01:00:00", "8") +
@@ -51,6 +52,7 @@ QString Seed() {
   s += Band(22, 2, "00:00:00", "01:00:00", "7") + Band(21, 2, "00:00:00", "02:00:00", "9");
   s += Band(51, 5, "00:00:00", "01:00:00", "5", 0, 2);
   s += Band(61, 6, "08:00:00", "08:00:59", "5");
+  s += Band(71, 7, "00:00:00", "01:00:00", "5") + Band(72, 7, "01:00:00", "00:00:00", "10");
   return s;
 }
 
@@ -117,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FeeCase{"FixedTimeAfterPayment", 4, 1560, 0, 42.0, 0.0, "43", false, "12/01/2024 01:25:00"},
                     FeeCase{"AgreementShare", 3, 90, 0, 10.0, 5.0, "32", false, "11/01/2024 23:09:00"},
                     FeeCase{"EqualStartsInIdOrder", 2, 30, 0, 9.0, 0.0, "21", false, "11/01/2024 01:10:00"},
+                    // Bands adding up to 0 minutes: a stay inside the first band is priced there.
+                    FeeCase{"UntilMidnightInsideFirstBand", 7, 30, 0, 5.0, 0.0, "71", false, "11/01/2024 00:10:00"},
                     // Under a second: nothing to charge, an empty final band, the tolerance flag untouched.
                     FeeCase{"UnderASecond", 1, 0.4 / 60, 0, 0.0, 0.0, "", true, "10/01/2024 23:10:00"}),
     [](const testing::TestParamInfo<FeeCase>& info) { return std::string(info.param.name); });
@@ -133,15 +137,21 @@ TEST_F(FeeCalcDb, NoActiveBands_LeavesTheMovementUnchanged) {
   EXPECT_EQ(a->GetTabPrecoHorario(), nullptr);
 }
 
-TEST_F(FeeCalcDb, BandsOfNoMinutes_StayOfSome_RaisesNamingTheTable) {
-  auto a = Stay(6, 600);
-  try {
-    TZVRFuncoesCaixa::CalcularValor(*a, 0);
-    FAIL() << "expected an error";
-  } catch (const Exception& e) {
-    EXPECT_TRUE(e.Message().startsWith("Tabela de preço 6: ")) << e.Message().toStdString();
+TEST_F(FeeCalcDb, BandsOfNoMinutes_StayReachingNoBand_RaisesNamingTheTable) {
+  // A 10-minute stay where the only band lasts 0 minutes, and a 90-minute stay past the first band
+  // of the "until midnight" table.
+  for (const auto& [table, minutes] : {std::pair<qint64, double>{6, 10}, {7, 90}}) {
+    SCOPED_TRACE(table);
+    auto a = Stay(table, minutes * 60);
+    try {
+      TZVRFuncoesCaixa::CalcularValor(*a, 0);
+      ADD_FAILURE() << "expected an error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().startsWith(QString("Tabela de preço %1: ").arg(table))) << e.Message().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(a->Valor, 0.0);
+    EXPECT_EQ(a->GetTabPrecoHorario(), nullptr);
   }
-  EXPECT_DOUBLE_EQ(a->Valor, 0.0);
   auto free = Stay(6, 0.2);
   TZVRFuncoesCaixa::CalcularValor(*free, 0);
   EXPECT_DOUBLE_EQ(free->Valor, 0.0);

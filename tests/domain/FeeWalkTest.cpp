@@ -54,6 +54,13 @@ const std::vector<FeeBand> kBackwards = {
     Band("X3", 2, 0, 3, 0, "9.00"),
 };
 
+// "Until midnight": the last band entered as ending at 00:00, so the bands add up to 0 minutes. A
+// stay within the first band is priced there; a longer one reaches no band.
+const std::vector<FeeBand> kUntilMidnight = {
+    Band("M1", 0, 0, 1, 0, "5.00"),
+    Band("M2", 1, 0, 0, 0, "10.00"),
+};
+
 struct WalkCase {
   const char* name;
   const std::vector<FeeBand>* bands;
@@ -110,23 +117,46 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         WalkCase{"ZeroWidthBand_NotReachedWithinFirst", &kZeroWidthLast, false, 60, "5.00", "0", 60, "Z1", true, false},
         WalkCase{"BackwardsBand_TakesMinutesAway", &kBackwards, false, 70, "9.00", "0", 90, "X3", true, false},
-        WalkCase{"BackwardsBand_BeforeIt", &kBackwards, false, 50, "5.00", "0", 60, "X1", true, false}),
+        WalkCase{"BackwardsBand_BeforeIt", &kBackwards, false, 50, "5.00", "0", 60, "X1", true, false},
+        WalkCase{"UntilMidnight_InsideFirstBand", &kUntilMidnight, false, 30, "5.00", "0", 60, "M1", true, false},
+        WalkCase{"UntilMidnight_EndOfFirstBand", &kUntilMidnight, false, 60, "5.00", "0", 60, "M1", true, false}),
     [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
-TEST(FeeWalkGuard, BandsOfNoMinutes_StayOfSomeMinutes_RaisesInsteadOfLoopingForever) {
+TEST(FeeWalkGuard, WalkThatReachesNothingAndAddsNoMinutes_RaisesInsteadOfLoopingForever) {
   const std::vector<FeeBand> zero = {Band("Z", 8, 0, 8, 0, "5.00")};
+  // 60 minutes, then a band that takes 120 away: -60 in all.
   const std::vector<FeeBand> negative = {Band("N1", 0, 0, 1, 0, "5.00"), Band("N2", 2, 0, 0, 0, "1.00")};
-  for (const auto* bands : {&zero, &negative}) {
+  const std::vector<FeeBand> none;
+  struct Case {
+    const char* name;
+    const std::vector<FeeBand>* bands;
+    qint64 target;
+    const char* error;  // empty when the stay is priced
+  };
+  const Case cases[] = {
+      {"zero-minute band", &zero, 1, "somam 0 minutos: a permanência de 1 minutos"},
+      {"no bands", &none, 10, "somam 0 minutos: a permanência de 10 minutos"},
+      {"until midnight, past the first band", &kUntilMidnight, 61, "somam 0 minutos: a permanência de 61 minutos"},
+      {"until midnight, a day", &kUntilMidnight, 1440, "somam 0 minutos: a permanência de 1440 minutos"},
+      {"negative sum, past the first band", &negative, 61, "somam -60 minutos: a permanência de 61 minutos"},
+      // Reached on the way: priced, although the bands add up to less than nothing.
+      {"negative sum, inside the first band", &negative, 1, ""},
+      // Nothing to walk: no error, nothing charged.
+      {"zero-minute band, no stay", &zero, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.error == '\0') {
+      EXPECT_EQ(WalkFeeBands(*c.bands, c.target, false).fee, c.target > 0 ? TMoney::Parse("5.00") : TMoney());
+      continue;
+    }
     try {
-      WalkFeeBands(*bands, 1, false);
-      FAIL() << "expected an error";
+      WalkFeeBands(*c.bands, c.target, false);
+      ADD_FAILURE() << "expected an error";
     } catch (const Exception& e) {
-      EXPECT_TRUE(e.Message().contains("minutos")) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(c.error)) << e.Message().toStdString();
     }
   }
-  EXPECT_THROW(WalkFeeBands({}, 10, false), Exception);
-  // Nothing to walk: no error, nothing charged.
-  EXPECT_EQ(WalkFeeBands(zero, 0, false).fee, TMoney());
 }
 
 TEST(FeeWalkDeadline, EndOfLastBandPaid_OrFixedTimeAfterPayment) {

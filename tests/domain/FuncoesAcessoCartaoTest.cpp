@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "domain/ZVRFuncoesAcesso.h"
@@ -270,6 +271,38 @@ TEST_F(FuncoesAcessoFalhaTest, DatabaseFailure_EachFunctionsResultAndLog) {
   EXPECT_NO_THROW(TZVRFuncoesAcesso::GravarUltimoAcesso(tr.get(), 1, base->Now()));
   EXPECT_TRUE(tr->Active());
   tr->Rollback();
+}
+
+TEST_F(FuncoesAcessoFalhaTest, DatabaseFailure_GateDecisionsGetTheErrorAfterItIsLogged) {
+  // The gate decisions ask for the failure itself: logged as before, then raised, never read as "none".
+  using F = TZVRFalhaConsulta;
+  struct Caso {
+    const char* nome;
+    std::function<void()> consulta;
+    const char* tabela;  // named by the database's message
+  };
+  QString mensagem = "Acesso negado";
+  const Caso casos[] = {
+      {"GetSmartcardID", [] { TZVRFuncoesAcesso::GetSmartcardID("1", F::Erro); }, "ACS_SMARTCARD"},
+      {"TemCredencialAtiva", [] { TZVRFuncoesAcesso::TemCredencialAtiva(1, F::Erro); }, "ACS_CRED_SMARTCARD"},
+      {"ValidarCredencial", [&] { TZVRFuncoesAcesso::ValidarCredencial(1, mensagem, F::Erro); }, "ACS_CREDENCIADO"},
+      {"GetSituacaoCredSmartcard", [] { TZVRFuncoesAcesso::GetSituacaoCredSmartcard(1, F::Erro); },
+       "ACS_CRED_SMARTCARD"},
+      {"GetCredenciadoID", [] { TZVRFuncoesAcesso::GetCredenciadoID(1, F::Erro); }, "ACS_CRED_SMARTCARD"},
+      {"TemMovtoAberto", [] { TZVRFuncoesAcesso::TemMovtoAberto("1", F::Erro); }, "VUVAV_MOVTO"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const int antes = Logs(c.tabela);
+    try {
+      c.consulta();
+      ADD_FAILURE() << "no exception";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().contains(c.tabela)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Logs(c.tabela), antes + 1);
+  }
+  EXPECT_EQ(mensagem, "Acesso negado");
 }
 
 }  // namespace

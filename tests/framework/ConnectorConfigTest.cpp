@@ -29,6 +29,18 @@ TEST(ConnectorConfig, SettingLinesAndDriverParameters) {
   EXPECT_FALSE(conn.Connected());
 }
 
+TEST(ConnectorConfig, TimeLimit_FromTheTimeoutLine_TenSecondsOtherwise) {
+  const std::pair<const char*, int> cases[] = {
+      {"Timeout=2\n", 2000},  {"TIMEOUT=0.5\n", 500},  {"", 10000},
+      {"Timeout=abc\n", 10000}, {"Timeout=0\n", 10000}, {"Timeout=-3\n", 10000},
+  };
+  for (const auto& [text, ms] : cases) {
+    TVekDBConnection conn(dbtFirebird);
+    conn.LoadConfig(QStringLiteral("HostName=h\n") + text);
+    EXPECT_EQ(conn.TimeLimit(), std::chrono::milliseconds(ms)) << text;
+  }
+}
+
 TEST(ConnectorConfig, StatementsPerKind) {
   using namespace VekDBDialect;
   EXPECT_EQ(SequenceStatement(dbtFirebird, "gen_fin_movto_id"),

@@ -132,4 +132,20 @@ TEST_F(DatabaseIniTest, SqlServerKeepsAnExistingPortAndTheEmptyLineReachesTheDri
             QStringList({"driver=mssqlserver", "autocommit=true", "applicationname=", "port=3050", ""}));
 }
 
+TEST_F(DatabaseIniTest, TimeoutKey_IsTheTimeLimitOfEveryDatabaseCall_ReadAsItIsNeverWrittenBack) {
+  for (const char* driver : {"FB", "SQLite3"}) {
+    QFile::remove(iniPath());
+    WriteIni(QByteArray("[CONN_01]\ndriver=") + driver + "\nTimeout=2.5\n");
+    const TDatabaseIni ini = TDatabaseIni::Ler(app, TDatabaseIniProgram::Server);
+    EXPECT_EQ(ini.ParametrosConexao.last(), "Timeout=2.5") << driver;
+    EXPECT_EQ(ini.CriarConexao()->TimeLimit(), std::chrono::milliseconds(2500)) << driver;
+    EXPECT_EQ(ReadIni().count("Timeout="), 1) << driver;
+  }
+  // A file without the key keeps only its own keys; the connector takes its default.
+  QFile::remove(iniPath());
+  const TDatabaseIni ini = TDatabaseIni::Ler(app, TDatabaseIniProgram::Server);
+  EXPECT_FALSE(ReadIni().contains("Timeout"));
+  EXPECT_EQ(ini.CriarConexao()->TimeLimit(), std::chrono::seconds(10));
+}
+
 }  // namespace

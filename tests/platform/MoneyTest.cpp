@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "platform/Exception.h"
 #include "platform/Money.h"
 
@@ -28,6 +32,56 @@ TEST(Money, RefusesWhatIsNotANumber) {
     EXPECT_FALSE(TMoney::TryParse(bad, m)) << bad;
   }
   EXPECT_THROW(TMoney::Parse("x"), Exception);
+}
+
+TEST(Money, EdgesOfTheRange_RefusedNeverWrapped) {
+  constexpr int64_t kMax = INT64_MAX;
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t raw;
+  };
+  const Case cases[] = {
+      {"922337203685477.5807", true, kMax},
+      {"-922337203685477.5807", true, -kMax},
+      {"922337203685477.58074", true, kMax},  // the fifth decimal rounds down, into the range
+      {"922337203685477.58075", false, 0},    // and up, out of it
+      {"922337203685477.5808", false, 0},
+      {"922337203685477.9999", false, 0},
+      {"-922337203685477.5808", false, 0},  // the lowest int64 has no positive counterpart
+      {"-922337203685477.9999", false, 0},
+      {"922337203685478", false, 0},
+      {"99999999999999999999", false, 0},
+      {"000000000000000000000000922337203685477", true, 922337203685477LL * 10000},
+  };
+  for (const Case& c : cases) {
+    TMoney m = TMoney::FromRaw(42);
+    EXPECT_EQ(TMoney::TryParse(c.text, m), c.ok) << c.text;
+    EXPECT_EQ(m.Raw(), c.ok ? c.raw : 42) << c.text;
+  }
+  EXPECT_THROW(TMoney::Parse("922337203685477.5808"), Exception);
+
+  // Doubles beyond the range, or no number at all.
+  for (double bad : {1e15, -1e15, 9.3e14, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    TMoney m;
+    EXPECT_FALSE(TMoney::TryFromDouble(bad, m)) << bad;
+    EXPECT_THROW(TMoney::FromDouble(bad), EConvertError) << bad;
+  }
+  EXPECT_EQ(TMoney::FromDouble(9.2e14).Raw(), 9200000000000000000LL);
+  EXPECT_EQ(TMoney::FromDouble(-9.2e14).Raw(), -9200000000000000000LL);
+}
+
+TEST(Money, ExtremeAmountsFormatWithoutOverflow) {
+  const TMoney lowest = TMoney::FromRaw(INT64_MIN);
+  const TMoney highest = TMoney::FromRaw(INT64_MAX);
+  EXPECT_EQ(highest.ToDecimalString(), "922337203685477.5807");
+  EXPECT_EQ(lowest.ToDecimalString(), "-922337203685477.5808");
+  EXPECT_EQ(highest.ToDecimalString(2), "922337203685477.58");
+  EXPECT_EQ(lowest.ToDecimalString(2), "-922337203685477.58");
+  EXPECT_EQ(lowest.ToDecimalString(0), "-922337203685478");
+  EXPECT_EQ(FormatMoneyBR(lowest), "-922.337.203.685.477,58");
+  // What the database is handed reads back the same.
+  EXPECT_EQ(TMoney::Parse(highest.ToDecimalString()), highest);
 }
 
 TEST(Money, DoublesRoundToTheFourthDecimal) {

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/Sleeper.h"
 #include "server/equipment/TcpLink.h"
@@ -93,6 +94,48 @@ TEST_F(TcpLinkTest, StopRequest_CutsTheReadWaitShort) {
   relogio.start();
   EXPECT_TRUE(link_.Read(10s).isEmpty());
   EXPECT_LT(relogio.elapsed(), 500);
+}
+
+TEST_F(TcpLinkTest, BytesKeepTheirArrivalTime_WhileTheOwnerIsBusy) {
+  Conectar();
+  Enviar("lido");
+  const auto enviado = std::chrono::steady_clock::now();
+  // The owner is busy elsewhere (a decision waiting on the database, say): the link's own thread
+  // takes the bytes in as they come.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(link_.InputBufferSize(), 4);
+  const auto lidos = link_.TakeReceived();
+  ASSERT_EQ(lidos.size(), 1u);
+  EXPECT_EQ(lidos[0].bytes, "lido");
+  EXPECT_LT(lidos[0].arrived - enviado, 100ms);
+  EXPECT_EQ(link_.InputBufferSize(), 0);
+}
+
+TEST_F(TcpLinkTest, Flood_KeepsTheNewestBytesAndCountsTheDropped) {
+  TZVRTcpLink pequeno(sleeper_, 1000);
+  pequeno.SetHost("127.0.0.1");
+  pequeno.SetPort(servidor_.serverPort());
+  pequeno.Connect(1s);
+  ASSERT_TRUE(servidor_.waitForNewConnection(2000));
+  par_.reset(servidor_.nextPendingConnection());
+  QByteArray enxurrada;
+  for (int i = 0; i < 25000; ++i) enxurrada += static_cast<char>('a' + i % 26);
+  Enviar(enxurrada);
+  QElapsedTimer relogio;
+  relogio.start();
+  qint64 descartados = 0;
+  while (descartados + pequeno.InputBufferSize() < enxurrada.size() && relogio.elapsed() < 2000) {
+    descartados += pequeno.TakeDropped();
+    std::this_thread::sleep_for(10ms);
+  }
+  descartados += pequeno.TakeDropped();
+  EXPECT_LE(pequeno.InputBufferSize(), 1000);
+  EXPECT_EQ(descartados + pequeno.InputBufferSize(), enxurrada.size());
+  EXPECT_EQ(pequeno.ReadAll(), enxurrada.right(enxurrada.size() - descartados));
+  // The link still works both ways after the flood.
+  Enviar("depois");
+  EXPECT_EQ(pequeno.Read(1s), "depois");
+  EXPECT_EQ(pequeno.TakeDropped(), 0);
 }
 
 TEST_F(TcpLinkTest, Connect_RefusedPortOrBadSettings_RaiseWithTheReason) {

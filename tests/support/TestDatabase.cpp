@@ -55,10 +55,11 @@ TestDatabase::~TestDatabase() {
   if (kind_ == Kind::Firebird) QFile::remove(path_);
 }
 
-QString TestDatabase::ConfigText() const {
+QString TestDatabase::ConfigText(quint16 port) const {
   if (kind_ == Kind::SQLite) return "Driver=SQLite3\nDatabaseName=" + path_ + "\n";
   return "Driver=FB\nHostName=127.0.0.1\nDatabaseName=" + path_ + "\nUserName=SYSDBA\nPassword=" +
-         FirebirdPassword() + "\nCharset=UTF8\nSQLDialect=3\nWireCompression=False\nPort=3050\n";
+         FirebirdPassword() + "\nCharset=UTF8\nSQLDialect=3\nWireCompression=False\nPort=" + QString::number(port) +
+         "\n";
 }
 
 QString TestDatabase::UnreachableConfigText() const {

@@ -24,8 +24,9 @@ class TestDatabase {
   const QString& Path() const { return path_; }
   /// The SQL builder's dialect of the kind.
   TDBName Dialect() const { return kind_ == Kind::Firebird ? dbnFirebird : dbnSQLite; }
-  /// The connector's configuration lines for this database.
-  QString ConfigText() const;
+  /// The connector's configuration lines for this database; a Firebird database is reached on `port`
+  /// (a fault proxy's, say) instead of the server's own.
+  QString ConfigText(quint16 port = 3050) const;
   /// The lines of a database of the same kind that cannot be reached: nothing listens on the
   /// server's port, or the file is not there.
   QString UnreachableConfigText() const;

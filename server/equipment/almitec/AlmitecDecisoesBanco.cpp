@@ -23,6 +23,9 @@ const QString kSqlTicket = "select * from vuvav_movto sm where sm.nu_smartcard =
 constexpr qint32 kTipoEntradaCredenciado = 2;
 /// Credential kind whose exit needs a non-negative access balance.
 constexpr qint32 kFcaSaldoAcessos = 2;
+/// Every lookup raises what the database fails, so the totem takes its error path instead of
+/// answering as if the card or ticket were not there.
+constexpr TZVRFalhaConsulta kErro = TZVRFalhaConsulta::Erro;
 
 /// The company record is one query shared by every entry totem's thread: reads are serialised.
 std::mutex gMutexEmpresa;
@@ -135,8 +138,8 @@ bool TZVRAlmitecEntradaDecisoesBanco::SmartcardAtivo(const QString& numeroCartao
 }
 
 std::optional<qint64> TZVRAlmitecEntradaDecisoesBanco::CredencialAtiva(const QString& numeroCartao) {
-  const qint64 smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao);
-  if (!TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID)) return std::nullopt;
+  const qint64 smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao, kErro);
+  if (!TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, kErro)) return std::nullopt;
   return smartcardID;
 }
 
@@ -165,7 +168,7 @@ TZVRAlmitecSituacaoSaida TZVRAlmitecSaidaDecisoesBanco::VerificarTicket(const QS
     }
   }
   if (liberado) return TZVRAlmitecSituacaoSaida::Liberado;
-  return TZVRFuncoesAcesso::TemMovtoAberto(numeroTicket) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
+  return TZVRFuncoesAcesso::TemMovtoAberto(numeroTicket, kErro) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
                                                          : TZVRAlmitecSituacaoSaida::SemMovimento;
 }
 
@@ -182,7 +185,7 @@ TZVRAlmitecSituacaoSaida TZVRAlmitecSaidaDecisoesBanco::VerificarCartaoRotativo(
     }
   }
   if (liberado) return TZVRAlmitecSituacaoSaida::Liberado;
-  return TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
+  return TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao, kErro) ? TZVRAlmitecSituacaoSaida::MovimentoAberto
                                                          : TZVRAlmitecSituacaoSaida::SemMovimento;
 }
 
@@ -199,17 +202,17 @@ TZVRAlmitecCredencialSaida TZVRAlmitecSaidaDecisoesBanco::VerificarCredenciado(c
     credencial.resultado = R::CartaoInvalido;
     return credencial;
   }
-  credencial.smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao);
-  if (!TZVRFuncoesAcesso::TemCredencialAtiva(credencial.smartcardID)) {
+  credencial.smartcardID = TZVRFuncoesAcesso::GetSmartcardID(numeroCartao, kErro);
+  if (!TZVRFuncoesAcesso::TemCredencialAtiva(credencial.smartcardID, kErro)) {
     credencial.resultado = R::CredencialInativa;
     return credencial;
   }
-  if (TZVRFuncoesAcesso::GetSituacaoCredSmartcard(credencial.smartcardID) != "1") {
+  if (TZVRFuncoesAcesso::GetSituacaoCredSmartcard(credencial.smartcardID, kErro) != "1") {
     credencial.resultado = R::Bloqueado;
     return credencial;
   }
-  const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(credencial.smartcardID);
-  if (!TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao)) {
+  const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(credencial.smartcardID, kErro);
+  if (!TZVRFuncoesAcesso::TemMovtoAberto(numeroCartao, kErro)) {
     credencial.resultado = R::SemEntrada;
   } else if (TZVRFuncoesAcesso::GetFCA(credenciadoID) == kFcaSaldoAcessos &&
              TZVRFuncoesAcesso::GetSaldoAcessos(credenciadoID) < 0) {

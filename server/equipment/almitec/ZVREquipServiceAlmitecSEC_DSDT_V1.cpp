@@ -34,6 +34,7 @@ void TZVREquipServiceAlmitecSEC_DSDT_V1::CarregarParametros() {
 void TZVREquipServiceAlmitecSEC_DSDT_V1::AoEncerrar() {
   TZVREquipService::AoEncerrar();
   DesconectarLinks();
+  RelatarLeiturasDescartadas(FDescartadas, true);
 }
 
 // ---- Work pass ----
@@ -87,10 +88,13 @@ void TZVREquipServiceAlmitecSEC_DSDT_V1::Processar() {
       break;
     case TAlmitecStatusLido::Tipo::Curto:
       // A short datagram would read as every input active (a button press, a ticket in the mouth).
-      LogDebug(QString("Status ignorado: datagrama de %1 bytes (%2) equipamento ")
-                   .arg(lido.tamanho)
-                   .arg(QString::fromLatin1(datagrama.toHex(' '))) +
-               FDescricao);
+      if (FDebug) {
+        GravarLogLimitado(QStringLiteral("Status ignorado"),
+                          QString("Status ignorado: datagrama de %1 bytes (%2) equipamento ")
+                                  .arg(lido.tamanho)
+                                  .arg(QString::fromLatin1(datagrama.toHex(' '))) +
+                              FDescricao);
+      }
       break;
     case TAlmitecStatusLido::Tipo::Nada:
     case TAlmitecStatusLido::Tipo::NaoStatus:
@@ -142,7 +146,8 @@ bool TZVREquipServiceAlmitecSEC_DSDT_V1::EnviarComandoUDP(quint8 comando, const 
     }
     return true;
   } catch (const std::exception& e) {
-    App()->GravarLog(ExceptionMessage(e) + " " + FDescricao);
+    // A board that does not answer fails every command: the rows are limited.
+    GravarLogLimitado(QStringLiteral("Comando à placa"), ExceptionMessage(e) + " " + FDescricao);
     return false;
   }
 }
@@ -203,8 +208,24 @@ TZVRTcpLink* TZVREquipServiceAlmitecSEC_DSDT_V1::Periferico(int periferico) {
 QByteArray TZVREquipServiceAlmitecSEC_DSDT_V1::LerPeriferico(int periferico) {
   TZVRTcpLink* link = Periferico(periferico);
   if (link == nullptr || !link->Connected() || link->InputBufferSize() <= 0) return {};
-  LogDebug(QString("Recebendo dados TCP %1 equipamento ").arg(periferico + 1, 2, 10, QChar('0')) + FDescricao);
-  return link->ReadAll();
+  const QString enlace = QString("%1").arg(periferico + 1, 2, 10, QChar('0'));
+  LogDebug("Recebendo dados TCP " + enlace + " equipamento " + FDescricao);
+  if (const qint64 perdidos = link->TakeDropped(); perdidos > 0) {
+    GravarLogLimitado("Entrada cheia TCP " + enlace,
+                      QString("Entrada TCP %1 do equipamento %2 cheia: %3 bytes descartados sem leitura")
+                          .arg(enlace, FDescricao)
+                          .arg(perdidos));
+  }
+  QByteArray bytes;
+  for (const auto& chunk : link->TakeReceived()) {
+    if (TZVRLeiturasDescartadas::Antiga(chunk.arrived)) {
+      FDescartadas.Somar(chunk.arrived);
+    } else {
+      bytes += chunk.bytes;
+    }
+  }
+  RelatarLeiturasDescartadas(FDescartadas);
+  return bytes;
 }
 
 std::vector<TAlmitecLeituraPeriferico> TZVREquipServiceAlmitecSEC_DSDT_V1::LerPerifericos() {

@@ -73,7 +73,9 @@ class TZVREquipServiceAlmitecSEC_DSDT_V1 : public TZVREquipService {
   // ---- Peripheral links ----
   /// The link of a peripheral number: 0 = TCP link 01, 1 = TCP link 02; nullptr for any other.
   TZVRTcpLink* Periferico(int periferico);
-  /// Everything one link has received so far (empty when it is not connected or has nothing).
+  /// Everything one link has received so far (empty when it is not connected or has nothing); what
+  /// arrived more than 5 s ago is dropped unread (counted and logged as reads dropped): the totem
+  /// answers no read that waited that long.
   QByteArray LerPeriferico(int periferico);
   /// Each connected link that has received bytes, read on its own, link 01 first.
   std::vector<TAlmitecLeituraPeriferico> LerPerifericos();
@@ -117,6 +119,8 @@ class TZVREquipServiceAlmitecSEC_DSDT_V1 : public TZVREquipService {
   void ManterTCP(TZVRTcpLink& link, qint32 porta, const char* numero);
   void AbrirUDP();
 
+  /// Peripheral reads dropped for their age and not reported yet.
+  TZVRLeiturasDescartadas FDescartadas;
   // Declared in this order so that they are released UDP first, then link 02, then link 01.
   std::unique_ptr<TZVRTcpLink> FTCP01;
   std::unique_ptr<TZVRTcpLink> FTCP02;

@@ -96,15 +96,17 @@ class PortaComando::Thread : public QThread {
       if (a.isEqual(client->peerAddress(), QHostAddress::TolerantConversion)) allowed = true;
     }
     if (!allowed) {
-      owner_.log_("Porta de comando " + QString::number(config.porta) + ": conexão recusada de " + peer +
-                  " (endereço não autorizado)");
+      owner_.log_(QStringLiteral("Porta de comando: conexão recusada"),
+                  "Porta de comando " + QString::number(config.porta) + ": conexão recusada de " + peer +
+                      " (endereço não autorizado)");
       client->abort();
       client->deleteLater();
       return;
     }
     if (owner_.clients_.load() >= config.maxClientes) {
-      owner_.log_("Porta de comando " + QString::number(config.porta) + ": limite de " +
-                  QString::number(config.maxClientes) + " conexões atingido; conexão de " + peer + " encerrada");
+      owner_.log_(QStringLiteral("Porta de comando: limite de conexões"),
+                  "Porta de comando " + QString::number(config.porta) + ": limite de " +
+                      QString::number(config.maxClientes) + " conexões atingido; conexão de " + peer + " encerrada");
       client->abort();
       client->deleteLater();
       return;
@@ -142,7 +144,7 @@ class PortaComando::Thread : public QThread {
   std::promise<QString>* bound_;
 };
 
-PortaComando::PortaComando(Config config, FilaComandos& fila, LogFn log, LogFn debug)
+PortaComando::PortaComando(Config config, FilaComandos& fila, LogFn log, DebugFn debug)
     : config_(std::move(config)), fila_(fila), log_(std::move(log)), debug_(std::move(debug)) {}
 
 PortaComando::~PortaComando() { Stop(); }

@@ -54,7 +54,9 @@ class FilaComandos {
 /// until a client connects or sends.
 class PortaComando {
  public:
-  using LogFn = std::function<void(const QString&)>;
+  /// A repeated fault of the port (a refused peer, the client cap): its kind and the line.
+  using LogFn = std::function<void(const QString& tipo, const QString& texto)>;
+  using DebugFn = std::function<void(const QString&)>;
 
   struct Config {
     quint16 porta = 0;
@@ -63,8 +65,9 @@ class PortaComando {
     TClock::Nominal ocioso = std::chrono::seconds(60);
   };
 
-  /// `log` gets the lines always written (refused peers, the client cap); `debug` the detailed ones.
-  PortaComando(Config config, FilaComandos& fila, LogFn log, LogFn debug);
+  /// `log` gets the lines always written (refused peers, the client cap), each with its kind, so
+  /// that a flood of them can be written at a limited rate; `debug` the detailed ones.
+  PortaComando(Config config, FilaComandos& fila, LogFn log, DebugFn debug);
   ~PortaComando();
   PortaComando(const PortaComando&) = delete;
   PortaComando& operator=(const PortaComando&) = delete;
@@ -85,7 +88,7 @@ class PortaComando {
   Config config_;
   FilaComandos& fila_;
   LogFn log_;
-  LogFn debug_;
+  DebugFn debug_;
   std::unique_ptr<Thread> thread_;
   std::atomic<bool> active_{false};
   std::atomic<int> clients_{0};

@@ -37,8 +37,6 @@ const char* FrameErrorName(FrameError error) {
   switch (error) {
     case FrameError::StrayBytes:
       return "bytes fora de quadro";
-    case FrameError::BadChecksum:
-      return "checksum inválido";
     case FrameError::MissingEndByte:
       return "quadro sem byte final";
     case FrameError::Oversized:
@@ -147,15 +145,12 @@ void FrameDecoder::Process(QByteArray input, qsizetype quiet, std::vector<FrameE
           out.push_back({FrameEvent::Type::Error, FrameError::MissingEndByte, frame_});
           rescan();
         } else {
-          const QByteArray text = frame_.mid(3, length_);
-          if (Checksum(text) != static_cast<std::uint8_t>(frame_[3 + length_])) {
-            out.push_back({FrameEvent::Type::Error, FrameError::BadChecksum, frame_});
-            rescan();
-          } else {
-            out.push_back({FrameEvent::Type::Frame, FrameError::StrayBytes, text});
-            frame_.clear();
-            state_ = State::WaitStart;
-          }
+          FrameEvent event{FrameEvent::Type::Frame, FrameError::StrayBytes, frame_.mid(3, length_)};
+          event.receivedChecksum = static_cast<std::uint8_t>(frame_[3 + length_]);
+          event.checksumMismatch = Checksum(event.bytes) != event.receivedChecksum;
+          out.push_back(std::move(event));
+          frame_.clear();
+          state_ = State::WaitStart;
         }
         break;
     }

@@ -27,10 +27,10 @@ std::uint8_t Checksum(QByteArrayView text);
 /// longer than the 16-bit length field can tell.
 QByteArray EncodeFrame(QByteArrayView text);
 
-/// What went wrong in the byte stream; each is reported once and the decoder carries on.
+/// What went wrong in the byte stream; each is reported once and the decoder carries on. A checksum
+/// that does not match is no error: the frame is taken (see FrameEvent::checksumMismatch).
 enum class FrameError {
   StrayBytes,      ///< bytes outside any frame (before a start byte)
-  BadChecksum,     ///< a whole frame whose checksum does not match its length and text
   MissingEndByte,  ///< the byte after the checksum is not 0x03: the length was wrong or the frame cut short
   Oversized,       ///< the length field is above the decoder's limit
   Truncated,       ///< a frame that stopped short: no more bytes came for it in time
@@ -45,6 +45,12 @@ struct FrameEvent {
   FrameError error = FrameError::StrayBytes;
   /// Frame: its text. Error: the bytes it concerns (the dropped frame or the stray bytes).
   QByteArray bytes;
+  /// Frame: its checksum byte differs from the one computed over its length and text. The frame is
+  /// taken all the same: over TCP the bytes are already guarded, and a controller whose firmware
+  /// sums other bytes must still be served.
+  bool checksumMismatch = false;
+  /// Frame: the checksum byte as received.
+  std::uint8_t receivedChecksum = 0;
 
   bool IsFrame() const { return type == Type::Frame; }
 };

@@ -112,12 +112,14 @@ QString THenryRequisicao::Tipo() const { return campos_[0].mid(2, 20).trimmed();
 
 bool THenryRequisicao::EhAcesso() const {
   const QString tipo = Tipo();
-  return tipo == kTipoAcesso || tipo == kTipoAcessoCurto;
+  return TemCamposDeEvento() && (tipo == kTipoAcesso || tipo == kTipoAcessoCurto);
 }
 
-bool THenryRequisicao::EhPassagem() const { return Tipo() == kTipoPassagem; }
+bool THenryRequisicao::EhPassagem() const { return TemCamposDeEvento() && Tipo() == kTipoPassagem; }
 
-bool THenryRequisicao::EhEvento() const { return campos_.size() > 1 && (EhAcesso() || EhPassagem()); }
+bool THenryRequisicao::EhEvento() const { return EhAcesso() || EhPassagem(); }
+
+bool THenryRequisicao::TemCamposDeEvento() const { return campos_.size() > kCampoLeitora; }
 
 const QString& THenryRequisicao::Campo(int i) const {
   if (i < 0 || i >= campos_.size()) {
@@ -127,9 +129,9 @@ const QString& THenryRequisicao::Campo(int i) const {
 }
 
 int THenryRequisicao::Leitora() const {
-  const qint64 x = TextoParaInt64(Campo(5));
+  const qint64 x = TextoParaInt64(Campo(kCampoLeitora));
   if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max()) {
-    throw EConvertError("\"" + Campo(5) + "\" não é um número inteiro válido");
+    throw EConvertError("\"" + Campo(kCampoLeitora) + "\" não é um número inteiro válido");
   }
   return static_cast<int>(x);
 }

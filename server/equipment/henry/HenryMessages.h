@@ -81,10 +81,14 @@ class THenryRequisicao {
   QString Indice() const;
   /// Characters 3 to 22 of K[0], trimmed ("+REON+000+0").
   QString Tipo() const;
+  /// An access request: an event of one of the two access kinds.
   bool EhAcesso() const;
+  /// A passage report: an event of the passage kind.
   bool EhPassagem() const;
   /// A message the controller raises by itself (an access request or a passage report), as opposed
-  /// to the reply to a command the server sent.
+  /// to the reply to a command the server sent: one of the event kinds that also carries the fields
+  /// the decision reads, K[1] to K[5] (the number, the controller's time, the reader). A reply may
+  /// begin like a request ("01+REON+000+0]"): what follows the code field is the controller's own.
   bool EhEvento() const;
 
   /// Field `i`; throws Exception naming the field when the message has fewer fields.
@@ -99,6 +103,10 @@ class THenryRequisicao {
   int Leitora() const;
 
  private:
+  /// K[5], the last field an event must carry.
+  static constexpr int kCampoLeitora = 5;
+  bool TemCamposDeEvento() const;
+
   QString texto_;
   QStringList campos_;
 };

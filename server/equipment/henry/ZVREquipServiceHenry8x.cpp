@@ -8,7 +8,9 @@
 
 TZVREquipServiceHenry8x::TZVREquipServiceHenry8x()
     : TZVREquipService(std::make_unique<TZVREquipHenry8XParams>()),
-      FClienteTCP(std::make_unique<henry::Link>(Sleeper(), [this](const QString& msg) { GravarLog(msg); })) {}
+      FClienteTCP(std::make_unique<henry::Link>(
+          Sleeper(), [this](const QString& tipo, const QString& msg) { GravarLogLimitado(tipo, msg, FConn.get()); },
+          [this](const QString& msg) { LogDebug(msg, FConn.get()); })) {}
 
 TZVREquipServiceHenry8x::~TZVREquipServiceHenry8x() {
   // The body uses the link and the command port: it must have ended before they go.
@@ -43,17 +45,19 @@ void TZVREquipServiceHenry8x::CarregarParametros() {
     GravarLog("Endereços inválidos em TX_IPS_PORTASERVICE do equipamento " + FDescricao + ": " + invalidos.join(", "));
   }
   FServidorComando = std::make_unique<henry::PortaComando>(
-      config, comandos_, [this](const QString& msg) { GravarLog(msg + " / " + FDescricao); },
-      [this](const QString& msg) {
-        LogDebug(msg + " / " + FDescricao, FConn.get());
-      });
+      config, comandos_,
+      [this](const QString& tipo, const QString& msg) {
+        GravarLogLimitado(tipo, msg + " / " + FDescricao, FConn.get());
+      },
+      [this](const QString& msg) { LogDebug(msg + " / " + FDescricao, FConn.get()); });
   ultimaTentativaPorta_.reset();
 }
 
 void TZVREquipServiceHenry8x::AoEncerrar() {
-  // The socket belongs to this thread; the port's clients are told the worker has gone.
+  // The port's clients are told the worker has gone.
   if (FServidorComando) FServidorComando->Stop();
   FClienteTCP->Release();
+  RelatarLeiturasDescartadas(FClienteTCP->Descartadas(), true);
 }
 
 bool TZVREquipServiceHenry8x::Conectado() const { return FClienteTCP->Connected(); }
@@ -177,6 +181,7 @@ void TZVREquipServiceHenry8x::Aguardar(std::chrono::milliseconds janela) {
 }
 
 void TZVREquipServiceHenry8x::Processar() {
+  TZVREquipService::Processar();
   if (FIPEquipamento.isEmpty() || FPorta <= 0 || FPorta > 65535) {
     // Nothing to connect to (the settings are read once): wait instead of spinning.
     Sleep(kPausaSemEndereco);
@@ -199,6 +204,9 @@ void TZVREquipServiceHenry8x::Processar() {
 
     if (Conectado()) {
       ExecutarComandos();
+      // A read that waited too long is not decided: the gate must not open for a car long gone.
+      FClienteTCP->DescartarAntigas();
+      RelatarLeiturasDescartadas(FClienteTCP->Descartadas());
       if (const auto texto = FClienteTCP->TakeFrame()) ProcessarRequisicao(henry::THenryRequisicao(*texto));
       AtualizarDataHora();
     } else {

@@ -86,7 +86,8 @@ class TZVREquipServiceHenry8x : public TZVREquipService {
   /// Closes the link and the command port on the worker's own thread, once its loop has ended.
   void AoEncerrar() override;
   /// One work pass: command port, link (connect, clock set), one message of the controller to the
-  /// access decision, commands from the command port, then up to 100 ms waiting for the next.
+  /// access decision (those that waited too long dropped first), commands from the command port,
+  /// then up to 100 ms waiting for the next.
   void Processar() override;
 
   /// The access decision: called by a pass, while the link is up, with one whole message the
@@ -126,11 +127,14 @@ class TZVREquipServiceHenry8x : public TZVREquipService {
   bool IniciarTransacao(TSQLTransaction& tr);
   /// Connects FConn again; false when the database does not answer.
   bool ReconectarBanco();
+  /// Whether both connections the decision uses reach the database, FConn connected again if needed.
+  bool BancoDisponivel();
   /// Decides on one access request, records the passage in `tr` and answers the controller.
   void DecidirAcesso(const henry::THenryRequisicao& requisicao, TSQLTransaction& tr);
 
   void AtivarServidorComando();
   void ExecutarComandos();
+
   /// Waits up to `janela` for a message of the controller or a command; adds the time waited to
   /// FContadorDataHora.
   void Aguardar(std::chrono::milliseconds janela);

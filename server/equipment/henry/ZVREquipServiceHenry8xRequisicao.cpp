@@ -8,6 +8,8 @@
 
 #include "server/equipment/henry/ZVREquipServiceHenry8x.h"
 
+#include <algorithm>
+
 #include "domain/ZVRFuncoesAcesso.h"
 #include "domain/ZVRFuncoesCaixa.h"
 #include "framework/BRX_App.h"
@@ -33,6 +35,11 @@ constexpr int kCodigoLiberacaoLeitora10 = 6;
 constexpr qint32 kTipoEntradaCarro = 2;
 /// Access-balance credentials leave only with a balance of 0 or more.
 constexpr qint32 kFcaSaldo = 2;
+/// How often a gate told that the database is away checks whether it answers again.
+constexpr std::chrono::milliseconds kVerificacaoBanco{500};
+/// Every lookup of the decision raises what the database fails: the request then takes its failure
+/// path ("ERRO ONLINE ZELVORSRV", rolled back) instead of being denied as if nothing was found.
+constexpr TZVRFalhaConsulta kErro = TZVRFalhaConsulta::Erro;
 
 /// Dispenser kinds at the access reader: a ticket, or a card (0 and 1).
 constexpr qint32 kExpedidorTicket = 2;
@@ -44,6 +51,20 @@ constexpr qint32 kModeloLiberacao = 7;
 bool RegistraEntrada(qint32 modelo) { return modelo == 1 || modelo == 4; }
 bool ConfereEntrada(qint32 modelo) { return modelo == 1 || modelo == 3 || modelo == 4; }
 bool ConfereSaida(qint32 modelo) { return modelo == 2 || modelo == 3 || modelo == 5; }
+
+/// Whether the main connection, which the decision's lookups use, can serve the request. Nothing is
+/// asked of a connection whose last use went well; one that failed at the connection level since
+/// is tried with a fresh session (within its time limit).
+bool PrincipalDisponivel() {
+  TVekDBConnection& principal = *App()->Conexao;
+  if (principal.Connected()) return true;
+  try {
+    principal.Connection()->Open();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -59,7 +80,10 @@ void TZVREquipServiceHenry8x::ProcessarRequisicao(const henry::THenryRequisicao&
     if (!IniciarTransacao(*tr)) {
       // Every message gets this answer while the database is away, whatever its kind.
       EnviarMensagem(requisicao.Indice(), kBancoDesconectado, kNumeroMensagem);
-      Sleep(kPausaBancoDesconectado);
+      // The pause ends early once the database answers again: the next read is then served at once.
+      for (auto pausa = std::chrono::milliseconds(0); pausa < kPausaBancoDesconectado; pausa += kVerificacaoBanco) {
+        if (!Sleep(std::min(kVerificacaoBanco, kPausaBancoDesconectado - pausa)) || BancoDisponivel()) break;
+      }
     } else {
       if (requisicao.EhAcesso()) DecidirAcesso(requisicao, *tr);
       if (requisicao.EhPassagem()) GravarLog("Acesso liberado com sucesso.");
@@ -95,18 +119,16 @@ bool TZVREquipServiceHenry8x::ReconectarBanco() {
   }
 }
 
+bool TZVREquipServiceHenry8x::BancoDisponivel() {
+  // Both connections the decision uses must serve it, or the controller is told the database is
+  // away. A connection that is down is opened again first: a database that has come back serves this
+  // very request. A session lost since the last request is replaced by the data-access layer itself;
+  // a database that does not answer fails within its time limit.
+  return (FConn->Connected() || ReconectarBanco()) && PrincipalDisponivel();
+}
+
 bool TZVREquipServiceHenry8x::IniciarTransacao(TSQLTransaction& tr) {
-  // A connection that is down is opened again before the controller is told so: a database that
-  // has come back serves this very request.
-  if (!FConn->Connected() && !ReconectarBanco()) return false;
-  try {
-    tr.StartTransaction();
-    return true;
-  } catch (const std::exception&) {
-    // The session was lost (the database server went away or restarted): one new connection.
-    FConn->Disconnect();
-    if (!ReconectarBanco()) return false;
-  }
+  if (!BancoDisponivel()) return false;
   try {
     tr.StartTransaction();
     return true;
@@ -157,7 +179,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
     codigo = henry::CodigoDoNumero(requisicao.Numero());
     if (TZVRFuncoesAcesso::SmartcardAtivo(codigo)) {
       liberado = true;
-      smartcardID = TZVRFuncoesAcesso::GetSmartcardID(codigo);
+      smartcardID = TZVRFuncoesAcesso::GetSmartcardID(codigo, kErro);
     } else {
       GravarLog("Cartão invalido: " + codigo);
       EnviarMensagem(indice, "Cartao invalido", kNumeroMensagem);
@@ -170,7 +192,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   liberado = false;
   if (FModelo == kModeloLiberacao) {
     liberado = true;
-    if (TZVRFuncoesAcesso::TemMovtoAberto(codigo)) {
+    if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro)) {
       // Written in the request's transaction: it stands only once the controller took the release.
       if (!TZVRFuncoesAcesso::LiberarSaida(&tr, codigo, FTempoValidade)) {
         throw Exception("Liberação do movimento " + codigo + " não gravada");
@@ -182,11 +204,11 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   }
 
   if (ConfereEntrada(FModelo)) {
-    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID) &&
-        TZVRFuncoesAcesso::ValidarCredencial(smartcardID, mensagemNegado)) {
+    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, kErro) &&
+        TZVRFuncoesAcesso::ValidarCredencial(smartcardID, mensagemNegado, kErro)) {
       credencialUsada = true;
       liberado = true;
-      if (TZVRFuncoesAcesso::TemMovtoAberto(codigo)) {
+      if (TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro)) {
         mensagemNegado = "SAIDA PENDENTE";
         liberado = false;
       }
@@ -195,12 +217,12 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
   }
 
   if (ConfereSaida(FModelo)) {
-    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID) &&
-        TZVRFuncoesAcesso::GetSituacaoCredSmartcard(smartcardID) == kSituacaoAtiva) {
-      const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(smartcardID);
+    if (naLeitoraCredenciado && TZVRFuncoesAcesso::TemCredencialAtiva(smartcardID, kErro) &&
+        TZVRFuncoesAcesso::GetSituacaoCredSmartcard(smartcardID, kErro) == kSituacaoAtiva) {
+      const QString credenciadoID = TZVRFuncoesAcesso::GetCredenciadoID(smartcardID, kErro);
       credencialUsada = true;
       liberado = true;
-      if (!TZVRFuncoesAcesso::TemMovtoAberto(codigo)) {
+      if (!TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro)) {
         liberado = false;
         mensagemNegado = "SEM ENTRADA";
       }
@@ -219,7 +241,7 @@ void TZVREquipServiceHenry8x::DecidirAcesso(const henry::THenryRequisicao& requi
         const qint64 tolerancia = App()->ParametroGlobal->GetToleranciaSaida();
         liberado = henry::SaidaNoPrazo(liberadoAte, tolerancia, FConn->GetServerDateTime());
       }
-      if (!liberado && TZVRFuncoesAcesso::TemMovtoAberto(codigo)) mensagemNegado = textoValidar;
+      if (!liberado && TZVRFuncoesAcesso::TemMovtoAberto(codigo, kErro)) mensagemNegado = textoValidar;
     }
     if (liberado && leitora == henry::kLeitoraCodigo6) codigoLiberacao = kCodigoLiberacaoLeitora10;
   }

@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "server/equipment/almitec/AlmitecFrame.h"
 #include "server/equipment/almitec/AlmitecTextos.h"
 #include "server/equipment/almitec/ZVREquipServiceAlmitecSEC_DSDT_V1.h"
@@ -162,9 +164,15 @@ TEST_F(AlmitecBoardLink, ShortDatagram_IgnoredAndLoggedWithDebug) {
   // Read with zero padding it would have raised every event; the inputs stay as last reported.
   EXPECT_TRUE(placa->botoes.empty());
   EXPECT_EQ(placa->Entradas(), (TEntradas{false, false, false, false, false, true, false}));
+  // Repeated bad input is written at a limited rate: the first at once, the last of the others once
+  // the interval has passed, with their count.
   EXPECT_EQ(Logs("Status ignorado: datagrama de 3 bytes"), 1);
-  EXPECT_EQ(Logs("Status ignorado: datagrama de 7 bytes"), 1);
-  EXPECT_EQ(Logs("Status ignorado: datagrama de 1 bytes"), 1);
+  EXPECT_EQ(Logs("Status ignorado: datagrama de 7 bytes"), 0);
+  EXPECT_EQ(Logs("Status ignorado: datagrama de 1 bytes"), 0);
+  std::this_thread::sleep_for(TClock::ToReal(TZVRLogLimitado::kIntervalo));
+  placa->Processar();
+  EXPECT_EQ(Logs("Status ignorado: datagrama de 1 bytes (02) equipamento TOTEM 1 (mais 1 ocorrências não registradas)"),
+            1);
 }
 
 TEST_F(AlmitecBoardLink, RelayPulses_OnThenOffAfterThePulse) {
@@ -217,18 +225,12 @@ TEST_F(AlmitecBoardLink, Peripherals_EachLinkReadOnItsOwn_Link01First) {
   auto placa = Conectada();
   ASSERT_TRUE(sim_.EnviarTCP(1, "240307090502\r"));
   ASSERT_TRUE(sim_.EnviarTCP(0, "00000001F4\r"));
-  std::vector<TAlmitecLeituraPeriferico> leituras;
+  // Both reads are in (each link takes its bytes in on its own), then one call reads them.
   TSleeper espera;
-  espera.WaitInSlices(2s, [&](int) {
-    for (auto& l : placa->LerPerifericos()) {
-      if (!leituras.empty() && leituras.back().periferico == l.periferico) {
-        leituras.back().bytes += l.bytes;
-      } else {
-        leituras.push_back(l);
-      }
-    }
-    return leituras.size() == 2 && leituras[0].bytes.size() == 11 && leituras[1].bytes.size() == 13;
-  });
+  ASSERT_TRUE(espera.WaitInSlices(2s, [&](int) {
+    return placa->Periferico(0)->InputBufferSize() == 11 && placa->Periferico(1)->InputBufferSize() == 13;
+  }));
+  const std::vector<TAlmitecLeituraPeriferico> leituras = placa->LerPerifericos();
   ASSERT_EQ(leituras.size(), 2u);
   EXPECT_EQ(leituras[0].periferico, 0);
   EXPECT_EQ(leituras[0].bytes, QByteArray("00000001F4\r"));

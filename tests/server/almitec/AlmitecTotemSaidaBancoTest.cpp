@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "server/equipment/almitec/AlmitecDecisoesBanco.h"
 #include "server/equipment/almitec/ZVREquipServiceAlmitecTotemSaidasec_dsdt_v1.h"
 #include "tests/server/almitec/AlmitecBancoFixture.h"
+#include "tests/server/support/LogContagem.h"
 
 namespace almitec_banco {
 namespace {
@@ -259,6 +262,53 @@ TEST_P(AlmitecTotemSaidaBanco, Cases) {
       EXPECT_FALSE(UltimoAcesso(*c.ultimoAcesso).isEmpty());
     }
   }
+}
+
+TEST_P(AlmitecTotemSaidaBanco, TicketReadThatWaitedMoreThanFiveSeconds_IsNotAnswered) {
+  const TDateTime agora = base_->Now();
+  const QString antigo = "240307090511", novo = "240307090512";
+  const QString idAntigo =
+      base_->AddMovto({.numero = antigo, .entrada = agora.AddMinutes(-60), .liberado = agora.AddMinutes(-1)});
+  const QString idNovo =
+      base_->AddMovto({.numero = novo, .entrada = agora.AddMinutes(-60), .liberado = agora.AddMinutes(-1)});
+  auto totem = Ligar(2);
+  ASSERT_TRUE(sim_.EnviarTCP(0, antigo.toLatin1() + "\r"));
+  // The totem is busy elsewhere for 6 s before its next pass; the read waits on its link meanwhile.
+  std::this_thread::sleep_for(TClock::ToReal(6s));
+  for (int i = 0; i < 3; ++i) totem->Processar();
+  EXPECT_TRUE(sim_.Displays().empty());
+  EXPECT_TRUE(Reles().empty());
+  EXPECT_TRUE(base_->Movto(idAntigo, "DH_SAIDA").isEmpty());
+  EXPECT_EQ(Logs("1 leituras do equipamento TOTEM BANCO descartadas sem resposta"), 1);
+
+  // A fresh read is served.
+  ASSERT_TRUE(sim_.EnviarTCP(0, novo.toLatin1() + "\r"));
+  for (int i = 0; i < 30 && sim_.DisplayAtual() != kAproxime; ++i) totem->Processar();
+  EXPECT_EQ(Reles(), (std::vector<Rele>{{kReleRotativo, true}, {kReleRotativo, false}}));
+  EXPECT_FALSE(base_->Movto(idNovo, "DH_SAIDA").isEmpty());
+  EXPECT_TRUE(base_->Movto(idAntigo, "DH_SAIDA").isEmpty());
+  EXPECT_EQ(base_->Scalar("select count(*) from VUVAV_MOVTO where DH_SAIDA is not null").toInt(), 1);
+}
+
+TEST_P(AlmitecTotemSaidaBanco, FloodOfShortDatagrams_FewRowsThatCountThemAll) {
+  auto totem = Ligar(2);
+  constexpr int kCurtos = 200;
+  for (int i = 0; i < kCurtos; ++i) ASSERT_TRUE(sim_.EnviarDatagrama(QByteArray::fromHex("55aa02")));
+  const auto linhas = [] {
+    QStringList l;
+    auto q = base_->Conn().NewQuery("select TX_LOG from SYS_LOG where TX_LOG like '%Status ignorado%' order by ID");
+    for (q->Open(); !q->Eof(); q->Next()) l << q->FieldByName("TX_LOG").AsString();
+    return l;
+  };
+  const auto inicio = std::chrono::steady_clock::now();
+  // One datagram a pass; then passes until the interval (10 s nominal) has passed and what was held
+  // back is written.
+  for (int i = 0; i < kCurtos * 2 && OcorrenciasNasLinhas(linhas()) < kCurtos; ++i) totem->Processar();
+  EXPECT_EQ(OcorrenciasNasLinhas(linhas()), kCurtos) << linhas().join("\n|").toStdString();
+  const double intervalos =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() / (10 * TClock::Scale());
+  EXPECT_LE(linhas().size(), 2 + std::ceil(intervalos));
+  EXPECT_TRUE(Reles().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AlmitecTotemSaidaBanco, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);

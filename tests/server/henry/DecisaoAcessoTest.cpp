@@ -2,6 +2,7 @@
 // ticket or card read, the real worker decides against a seeded database of each kind, and each case
 // checks the controller's answer and the rows left behind.
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -28,20 +29,31 @@ struct Caso {
   std::function<void(Contexto&)> conferir;
 };
 
+/// Every case runs with both reply forms: a granted read must end in one release and no error,
+/// however the controller acknowledges it.
 class DecisaoAcessoTest : public DecisaoTest {
  protected:
   void Rodar(const std::vector<Caso>& casos) {
-    for (const Caso& c : casos) {
-      SCOPED_TRACE(c.nome);
-      Limpar();
-      Contexto ctx;
-      c.preparar(ctx);
-      if (!ctx.movtoID.isEmpty()) ctx.liberadoAntes = db_->MovtoDateTime(ctx.movtoID, "DH_LIBERADO");
-      ctx.movtosAntes = Movtos();
-      Iniciar(c.equipamento);
-      if (HasFatalFailure()) return;
-      ConferirResposta(Enviar(ctx.numero, c.leitora, c.resposta.tipo == Kind::Other ? 0 : 1), c.resposta);
-      c.conferir(ctx);
+    for (const auto forma : {HenrySimulator::ReplyForm::Short, HenrySimulator::ReplyForm::Long}) {
+      SCOPED_TRACE(forma == HenrySimulator::ReplyForm::Short ? "short reply" : "long reply");
+      sim_.SetReplyForm(forma);
+      for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Limpar();
+        Contexto ctx;
+        c.preparar(ctx);
+        if (!ctx.movtoID.isEmpty()) ctx.liberadoAntes = db_->MovtoDateTime(ctx.movtoID, "DH_LIBERADO");
+        ctx.movtosAntes = Movtos();
+        Iniciar(c.equipamento);
+        if (HasFatalFailure()) return;
+        ConferirResposta(Enviar(ctx.numero, c.leitora, c.resposta.tipo == Kind::Other ? 0 : 1), c.resposta);
+        c.conferir(ctx);
+        // The controller's acknowledgement was taken as such: the link stayed up and nothing failed.
+        EXPECT_EQ(sim_.Connections(), 1);
+        const QStringList logs = Logs();
+        EXPECT_FALSE(std::any_of(logs.begin(), logs.end(), [](const QString& l) { return l.contains("ERRO ONLINE"); }))
+            << logs.join("\n|").toStdString();
+      }
     }
   }
 

@@ -61,53 +61,57 @@ TEST_P(DecisaoFalhaTest, ReleaseRefusedByTheControllerRollsThePassageBack) {
       {"credential exit", {.modelo = 5}, true, true, 4},
       {"release-only controller", {.modelo = 7}, false, true, 3},
   };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.nome);
-    Limpar();
-    // The reply window must outlast a busy machine's delay in sending the refusal.
-    TClock::SetScale(0.3);
-    QString numero = "88" + NovoTicket().right(10);
-    Credential cred;
-    if (c.credencial) {
-      numero = NovoCartao();
-      cred = db_->AddCredential({.numero = numero});
-    }
-    QString movto;
-    TDateTime liberado;
-    if (c.movtoAberto) {
-      const TDateTime agora = db_->Now();
-      movto = db_->AddMovto({.numero = numero, .entrada = agora.AddMinutes(-30), .liberado = agora.AddMinutes(30)});
-      liberado = db_->MovtoDateTime(movto, "DH_LIBERADO");
-    }
-    const int antes = Movtos();
-    Iniciar(c.equipamento);
-    if (HasFatalFailure()) return;
-    sim_.SetReply(Mode::Error, 12);
+  for (const auto forma : {HenrySimulator::ReplyForm::Short, HenrySimulator::ReplyForm::Long}) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      SCOPED_TRACE(forma == HenrySimulator::ReplyForm::Short ? "short reply" : "long reply");
+      Limpar();
+      sim_.SetReplyForm(forma);
+      // The reply window must outlast a busy machine's delay in sending the refusal.
+      TClock::SetScale(0.3);
+      QString numero = "88" + NovoTicket().right(10);
+      Credential cred;
+      if (c.credencial) {
+        numero = NovoCartao();
+        cred = db_->AddCredential({.numero = numero});
+      }
+      QString movto;
+      TDateTime liberado;
+      if (c.movtoAberto) {
+        const TDateTime agora = db_->Now();
+        movto = db_->AddMovto({.numero = numero, .entrada = agora.AddMinutes(-30), .liberado = agora.AddMinutes(30)});
+        liberado = db_->MovtoDateTime(movto, "DH_LIBERADO");
+      }
+      const int antes = Movtos();
+      Iniciar(c.equipamento);
+      if (HasFatalFailure()) return;
+      sim_.SetReply(Mode::Error, 12);
 
-    const auto got = Enviar(numero, c.leitora, 2);
-    // The release went out, was refused, and the controller at index 01 shows the error.
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].kind, Kind::Release);
-    EXPECT_EQ(got[1].kind, Kind::Message);
-    EXPECT_EQ(got[1].index, "01");
-    EXPECT_EQ(got[1].message, "ERRO ONLINE ZELVORSRV");
+      const auto got = Enviar(numero, c.leitora, 2);
+      // The release went out, was refused, and the controller at index 01 shows the error.
+      ASSERT_EQ(got.size(), 2u);
+      EXPECT_EQ(got[0].kind, Kind::Release);
+      EXPECT_EQ(got[1].kind, Kind::Message);
+      EXPECT_EQ(got[1].index, "01");
+      EXPECT_EQ(got[1].message, "ERRO ONLINE ZELVORSRV");
 
-    EXPECT_EQ(Movtos(), antes);
-    if (!movto.isEmpty()) {
-      EXPECT_TRUE(EstaAberto(movto));
-      EXPECT_EQ(db_->MovtoDateTime(movto, "DH_LIBERADO"), liberado);
-    } else {
-      EXPECT_EQ(MovtosAbertos(numero), 0);
-    }
-    if (c.credencial) {
-      EXPECT_TRUE(UltimoAcesso(cred).isEmpty()) << "last access kept after the rollback";
-    }
+      EXPECT_EQ(Movtos(), antes);
+      if (!movto.isEmpty()) {
+        EXPECT_TRUE(EstaAberto(movto));
+        EXPECT_EQ(db_->MovtoDateTime(movto, "DH_LIBERADO"), liberado);
+      } else {
+        EXPECT_EQ(MovtosAbertos(numero), 0);
+      }
+      if (c.credencial) {
+        EXPECT_TRUE(UltimoAcesso(cred).isEmpty()) << "last access kept after the rollback";
+      }
 
-    const QString causa = "Erro no envio de mensagem: \r" + kIndice + "+REON+12";
-    EXPECT_TRUE(Eventually([&] { return Logs().contains(LinhaDeFalha(Requisicao(numero, c.leitora), causa)); }, 5s))
-        << Logs().join("\n|").toStdString();
-    EXPECT_TRUE(Logs().contains(causa));
-    ConfereReconexaoEAtendimento(2, c.equipamento.modelo);
+      const QString causa = "Erro no envio de mensagem: \r" + HenrySimulator::ReplyText(forma, kIndice, 12);
+      EXPECT_TRUE(Eventually([&] { return Logs().contains(LinhaDeFalha(Requisicao(numero, c.leitora), causa)); }, 5s))
+          << Logs().join("\n|").toStdString();
+      EXPECT_TRUE(Logs().contains(causa));
+      ConfereReconexaoEAtendimento(2, c.equipamento.modelo);
+    }
   }
 }
 
@@ -154,7 +158,6 @@ TEST_P(DecisaoFalhaTest, MalformedRequestShowsTheErrorAndDropsTheLink) {
   const QString h = kIndice + henry::kTipoAcesso;
   const QString textos[] = {
       h + "]880000001234]32/13/2024 10:20:30]1]0]3]",  // no such date
-      h + "]880000001234]12/05/2024 10:20:30",         // no reader field
       h + "]880000001234]12/05/2024 10:20:30]1]0]tres]",
       h + "]88000000x234]12/05/2024 10:20:30]1]0]3]",  // a ticket number that is no number
   };
@@ -173,6 +176,18 @@ TEST_P(DecisaoFalhaTest, MalformedRequestShowsTheErrorAndDropsTheLink) {
     EXPECT_TRUE(std::any_of(logs.begin(), logs.end(),
                             [&](const QString& l) { return l.startsWith(LinhaDeFalha(texto, QString())); }));
   }
+}
+
+TEST_P(DecisaoFalhaTest, FrameWithoutTheReadersFieldIsNoRequest) {
+  // Without K[1] to K[5] a frame is no read of the controller's: nothing is decided or answered,
+  // and the link stays.
+  Iniciar({.modelo = 1});
+  ASSERT_FALSE(HasFatalFailure());
+  const auto got = EnviarTexto(kIndice + henry::kTipoAcesso + "]880000001234]12/05/2024 10:20:30", 0);
+  EXPECT_TRUE(got.empty()) << (got.empty() ? "" : got.front().text.toStdString());
+  EXPECT_EQ(Movtos(), 0);
+  ConferirResposta(Enviar("880000001235", 3, 1), Liberacao());
+  EXPECT_EQ(sim_.Connections(), 1);
 }
 
 TEST_P(DecisaoFalhaTest, DatabaseDownIsShownAndADatabaseBackServesTheNextRequestAtOnce) {

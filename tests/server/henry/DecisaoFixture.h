@@ -103,6 +103,9 @@ struct Equipamento {
   int leitoraCredenciado = 4;
   int tempoValidade = 10;
   bool debug = false;
+  /// NU_PORTASERVICE, when above 0, and TX_IPS_PORTASERVICE: the command port and who may use it.
+  int portaComando = 0;
+  const char* ipsComando = "127.0.0.1";
 };
 
 /// What the controller showed for one request.
@@ -160,6 +163,11 @@ class DecisaoTest : public testing::TestWithParam<TestDatabase::Kind> {
     Param(id, "NU_LEITORACREDENCIADO", e.leitoraCredenciado);
     Param(id, "NU_TEMPOVALIDADE", e.tempoValidade);
     Param(id, "NU_PORTA", porta);
+    if (e.portaComando > 0) {
+      Param(id, "NU_PORTASERVICE", e.portaComando);
+      db_->Insert("ACS_EQUIP_PARAMS", "GEN_ACS_EQUIP_PARAMS_ID",
+                  {{"ACS_EQUIP_ID", id}, {"MM_PARAM", "TX_IPS_PORTASERVICE"}, {"PR_CHAR_100", e.ipsComando}});
+    }
     db_->Insert("ACS_EQUIP_PARAMS", "GEN_ACS_EQUIP_PARAMS_ID",
                 {{"ACS_EQUIP_ID", id}, {"MM_PARAM", "NU_IPEQUIPAMENTO"}, {"PR_CHAR_100", "127.0.0.1"}});
     worker_ = TBRX_Thread::New<HenryObservado>(true);

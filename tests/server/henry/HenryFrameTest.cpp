@@ -117,8 +117,6 @@ TEST(HenryFrameDecoder, EverySplitPointOfTwoFramesGivesBothFrames) {
 
 TEST(HenryFrameDecoder, MalformedStreamsReportAndResync) {
   const QByteArray good = EncodeFrame("GOOD");
-  QByteArray badChecksum = EncodeFrame("BAD!");
-  badChecksum[badChecksum.size() - 2] = static_cast<char>(badChecksum[badChecksum.size() - 2] ^ 0x55);
   // A frame cut short: its header promises 9 bytes, 3 came, then a whole frame follows.
   const QByteArray truncated = Hex("020900") + "abc";
   // Length field far above the limit.
@@ -133,7 +131,6 @@ TEST(HenryFrameDecoder, MalformedStreamsReportAndResync) {
   const Case cases[] = {
       {"garbage before a start byte", "\r\nxx" + good, {"GOOD"}, {FrameError::StrayBytes}},
       {"garbage between frames", good + "??" + good, {"GOOD", "GOOD"}, {FrameError::StrayBytes}},
-      {"bad checksum, then a good frame", badChecksum + good, {"GOOD"}, {FrameError::BadChecksum}},
       {"truncated frame followed by a whole one", truncated + good, {"GOOD"}, {FrameError::MissingEndByte}},
       {"oversized length, then a good frame",
        oversized + good,
@@ -174,21 +171,49 @@ TEST(HenryFrameDecoder, FrameCutIntoByAnotherLosesOnlyTheCutFrame) {
     // on the stalled frame, and what it swallowed comes out.
     for (int i = 0; i < 4 && decoder.HasPartialFrame(); ++i) d = Collect(decoder.Abandon(), d);
     EXPECT_FALSE(decoder.HasPartialFrame()) << "cut at " << cut;
-    ASSERT_GE(d.frames.size(), 3) << "cut at " << cut;
+    ASSERT_GE(d.frames.size(), 2) << "cut at " << cut;
     EXPECT_EQ(d.frames.first(), a.mid(3, a.size() - 5)) << "cut at " << cut;
-    EXPECT_TRUE(d.frames.contains("01+REON+00")) << "cut at " << cut;
     EXPECT_EQ(d.frames.last(), c.mid(3, c.size() - 5)) << "cut at " << cut;
     EXPECT_FALSE(d.errors.isEmpty()) << "cut at " << cut;
+    // The checksum is not verified: where the cut frame's promised end falls on the reply's end
+    // byte, the two come out as one frame; otherwise the reply comes out on its own.
+    const bool merged = cut == b.size() - reply.size();
+    EXPECT_EQ(d.frames.contains("01+REON+00"), !merged) << "cut at " << cut;
+  }
+}
+
+TEST(HenryFrameDecoder, ChecksumMismatchIsTakenAndFlagged) {
+  // A controller whose firmware sums other bytes: every frame of it is still served.
+  QByteArray other = EncodeFrame("01+REON+000+0]12]12/05/2024 10:20:30]1]0]3]");
+  other[other.size() - 2] = static_cast<char>(other[other.size() - 2] ^ 0x55);
+  const QByteArray good = EncodeFrame("GOOD");
+  for (bool byteWise : {false, true}) {
+    FrameDecoder decoder;
+    std::vector<FrameEvent> events;
+    const QByteArray stream = other + good;
+    if (byteWise) {
+      for (char b : stream)
+        for (auto& e : decoder.Feed(QByteArray(1, b))) events.push_back(e);
+    } else {
+      events = decoder.Feed(stream);
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[0].IsFrame());
+    EXPECT_EQ(events[0].bytes, other.mid(3, other.size() - 5));
+    EXPECT_TRUE(events[0].checksumMismatch);
+    EXPECT_EQ(events[0].receivedChecksum, static_cast<std::uint8_t>(other[other.size() - 2]));
+    EXPECT_TRUE(events[1].IsFrame());
+    EXPECT_FALSE(events[1].checksumMismatch);
   }
 }
 
 TEST(HenryFrameDecoder, ErrorCarriesTheDroppedFrame) {
   QByteArray bad = EncodeFrame("BAD!");
-  bad[bad.size() - 2] = 0;
+  bad[bad.size() - 1] = 0;
   FrameDecoder decoder;
   const auto events = decoder.Feed(bad);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].error, FrameError::BadChecksum);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0].error, FrameError::MissingEndByte);
   EXPECT_EQ(events[0].bytes, bad);
 }
 

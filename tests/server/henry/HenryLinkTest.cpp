@@ -243,17 +243,32 @@ TEST_F(HenryLinkTest, ClockIsSetAgainWhenThirtyMinutesOfPassesHaveGone) {
   EXPECT_EQ(sim_.Connections(), 1);
 }
 
-TEST_F(HenryLinkTest, ReleaseRepliesDecideTheOutcome) {
+/// The cases that depend on how the controller lays out its reply to a release run with both forms.
+class HenryLinkReplyTest : public HenryLinkTest, public testing::WithParamInterface<HenrySimulator::ReplyForm> {
+ protected:
+  void SetUp() override {
+    HenryLinkTest::SetUp();
+    sim_.SetReplyForm(GetParam());
+  }
+  QString Reply(const QString& index, int code) const { return HenrySimulator::ReplyText(GetParam(), index, code); }
+};
+
+INSTANTIATE_TEST_SUITE_P(ReplyForms, HenryLinkReplyTest,
+                         testing::Values(HenrySimulator::ReplyForm::Short, HenrySimulator::ReplyForm::Long),
+                         [](const auto& info) {
+                           return std::string(info.param == HenrySimulator::ReplyForm::Short ? "Short" : "Long");
+                         });
+
+TEST_P(HenryLinkReplyTest, ReleaseRepliesDecideTheOutcome) {
   struct Case {
     Mode mode;
     int code;
-    const char* outcome;  // "ok" or the start of the error
+    bool ok;  // otherwise the error names the reply
     bool linkKept;
   };
   const Case cases[] = {
-      {Mode::Ok, 0, "ok", true},    {Mode::Silence, 0, "ok", true},
-      {Mode::Split, 0, "ok", true}, {Mode::Error, 12, "Erro no envio de mensagem: \r01+REON+12", false},
-      {Mode::Error, 9, "ok", true},
+      {Mode::Ok, 0, true, true},       {Mode::Silence, 0, true, true}, {Mode::Split, 0, true, true},
+      {Mode::Error, 12, false, false}, {Mode::Error, 9, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
@@ -262,17 +277,20 @@ TEST_F(HenryLinkTest, ReleaseRepliesDecideTheOutcome) {
     sim_.SetReply(c.mode, c.code, 10ms);
     StartConnected();
     sim_.SendRaw({henry::EncodeFrame(Request("01", "1234").toLatin1())});
+    const QString outcome = c.ok ? QString("ok") : "Erro no envio de mensagem: \r" + Reply("01", c.code);
     const auto outcomes = WaitOutcomes(1);
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].result, c.outcome);
+    EXPECT_EQ(outcomes[0].result, outcome);
     if (c.linkKept) {
       std::this_thread::sleep_for(200ms);
       EXPECT_EQ(sim_.Connections(), 1);
       EXPECT_FALSE(HasLogStarting("Erro no Equipamento"));
+      // The reply was the release's: it never comes back as a message of the controller's own.
+      EXPECT_EQ(worker_->Outcomes().size(), 1u);
     } else {
       // A device error fails the pass: logged, link closed, and made again after the pause.
       EXPECT_TRUE(Eventually([&] { return sim_.Connections() == 2; }, 5s));
-      EXPECT_TRUE(HasLog(QString("Erro no Equipamento Cancela 1 / 127.0.0.1\n") + c.outcome));
+      EXPECT_TRUE(HasLog(QString("Erro no Equipamento Cancela 1 / 127.0.0.1\n") + outcome));
     }
     worker_.reset();
     sim_.Stop();
@@ -292,7 +310,7 @@ TEST_F(HenryLinkTest, SilentControllerCostsTheReplyWindowOnly) {
   EXPECT_LE(nominal, 5000);  // and not much longer
 }
 
-TEST_F(HenryLinkTest, RequestArrivingWithTheReplyIsKeptAndAnsweredNext) {
+TEST_P(HenryLinkReplyTest, RequestArrivingWithTheReplyIsKeptAndAnsweredNext) {
   StartConnected();
   // The controller's reply to the first release comes in one chunk behind a second request.
   sim_.SetBeforeNextReply(henry::EncodeFrame(Request("02", "2222").toLatin1()));
@@ -319,7 +337,7 @@ TEST_F(HenryLinkTest, FramesAreReassembledFromTheStream) {
   const QByteArray b = henry::EncodeFrame(Request("02", "22").toLatin1());
   const QByteArray c = henry::EncodeFrame(Request("03", "33").toLatin1());
   QByteArray bad = henry::EncodeFrame(Request("09", "99").toLatin1());
-  bad[bad.size() - 2] = static_cast<char>(bad[bad.size() - 2] ^ 0x20);
+  bad[bad.size() - 1] = 'X';  // no end byte: the frame is dropped
   const QByteArray stream = "lixo" + a + b + bad + c;
   // Split in the middle of frames, several frames per chunk, with gaps longer than a pass (and
   // shorter than the time after which a stalled frame is given up).
@@ -329,8 +347,8 @@ TEST_F(HenryLinkTest, FramesAreReassembledFromTheStream) {
   EXPECT_EQ(outcomes[0].request, Request("01", "11"));
   EXPECT_EQ(outcomes[1].request, Request("02", "22"));
   EXPECT_EQ(outcomes[2].request, Request("03", "33"));
-  EXPECT_TRUE(
-      Eventually([] { return HasLogStarting("Quadro inválido recebido do equipamento (checksum inválido): 02"); }, 5s));
+  EXPECT_TRUE(Eventually(
+      [] { return HasLogStarting("Quadro inválido recebido do equipamento (quadro sem byte final): 02"); }, 5s));
   EXPECT_TRUE(HasLogStarting("Quadro inválido recebido do equipamento (bytes fora de quadro): 6c 69 78 6f"));
   std::this_thread::sleep_for(100ms);
   const auto after = worker_->Outcomes();
@@ -351,15 +369,41 @@ TEST_F(HenryLinkTest, StalledFrameWithAWrongLengthDoesNotHoldBackTheNextRequest)
   EXPECT_TRUE(HasLogStarting("Quadro inválido recebido do equipamento (quadro incompleto): 02 40 00 61 62 63"));
 }
 
-TEST_F(HenryLinkTest, StaleReplyIsNotTakenForTheNextCommandsReply) {
+TEST_P(HenryLinkReplyTest, StaleReplyIsNotTakenForTheNextCommandsReply) {
   sim_.SetReply(Mode::Error, 12);
   StartConnected();
   // A request with, behind it, a reply that no command of the server is waiting for.
-  sim_.SendRaw({henry::EncodeFrame(Request("02", "2").toLatin1()) + henry::EncodeFrame("01+REON+00")});
+  sim_.SendRaw({henry::EncodeFrame(Request("02", "2").toLatin1()) + henry::EncodeFrame(Reply("01", 0).toLatin1())});
   const auto outcomes = WaitOutcomes(1);
   ASSERT_GE(outcomes.size(), 1u);
-  EXPECT_EQ(outcomes[0].result, "Erro no envio de mensagem: \r02+REON+12");
-  EXPECT_TRUE(HasLog("Resposta do equipamento fora do prazo descartada: 01+REON+00"));
+  EXPECT_EQ(outcomes[0].result, "Erro no envio de mensagem: \r" + Reply("02", 12));
+  EXPECT_TRUE(HasLog("Resposta do equipamento fora do prazo descartada: " + Reply("01", 0)));
+}
+
+TEST_F(HenryLinkTest, ChecksumMismatchIsServedAndWrittenOnlyWithTheDebugFlag) {
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    db_->Exec("delete from SYS_LOG");
+    StartConnected(debug);
+    QByteArray frame = henry::EncodeFrame(Request("01", "77").toLatin1());
+    const auto sum = static_cast<quint8>(frame[frame.size() - 2]);
+    frame[frame.size() - 2] = static_cast<char>(sum ^ 0x20);
+    sim_.SendRaw({frame});
+    const auto outcomes = WaitOutcomes(1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].request, Request("01", "77"));
+    EXPECT_EQ(outcomes[0].result, "ok");
+    const QString line = QStringLiteral("Quadro do equipamento com checksum divergente (recebido %1, calculado %2): ")
+                             .arg(sum ^ 0x20, 2, 16, QChar('0'))
+                             .arg(sum, 2, 16, QChar('0')) +
+                         Request("01", "77");
+    EXPECT_EQ(Eventually([&] { return HasLog(line); }, debug ? 5s : 300ms), debug);
+    EXPECT_FALSE(HasLogStarting("Quadro inválido"));
+    EXPECT_EQ(sim_.Connections(), 1);
+    worker_.reset();
+    sim_.Stop();
+    port_ = sim_.Start(port_);
+  }
 }
 
 TEST_F(HenryLinkTest, ControllerThatDropsTheLinkIsReconnectedAfterThePause) {

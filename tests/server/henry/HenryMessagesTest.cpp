@@ -60,14 +60,37 @@ TEST(HenryMessages, RequestFields) {
   EXPECT_EQ(r.DataHora(), TDateTime::Encode(2024, 5, 12, 10, 20, 30));
   EXPECT_EQ(r.Leitora(), 4);
   EXPECT_EQ(r.Campos().size(), 7);  // the trailing separator gives an empty last field
+}
 
-  EXPECT_TRUE(THenryRequisicao("01+REON+00+0]1]").EhAcesso());
-  EXPECT_TRUE(THenryRequisicao("01+REON+000+1]1]01/01/2024 00:00:00").EhPassagem());
-  // A reply to a command is no event, whatever its code.
-  EXPECT_FALSE(THenryRequisicao("01+REON+00").EhEvento());
-  EXPECT_FALSE(THenryRequisicao("01+REON+12").EhEvento());
-  EXPECT_FALSE(THenryRequisicao("01+EH+000").EhEvento());
-  EXPECT_FALSE(THenryRequisicao("").EhEvento());
+TEST(HenryMessages, EventOnlyWithTheFieldsTheDecisionReads) {
+  struct Case {
+    const char* text;
+    bool access;
+    bool passage;
+  };
+  const Case cases[] = {
+      {"01+REON+000+0]1]12/05/2024 10:20:30]1]0]3]", true, false},
+      {"01+REON+00+0]1]12/05/2024 10:20:30]1]0]3", true, false},
+      {"01+REON+000+1]1]12/05/2024 10:20:30]1]0]3]", false, true},
+      // Replies to a command, whatever follows their code field: a controller may answer a release
+      // with its index, "+REON+", a three-digit status and more of its own.
+      {"01+REON+00", false, false},
+      {"01+REON+12", false, false},
+      {"01+REON+000+0]", false, false},
+      {"01+REON+000+0]]", false, false},
+      {"01+REON+000+1]3]L I B E R A D O]1", false, false},
+      {"01+REON+000+0]1]12/05/2024 10:20:30]1]0", false, false},  // no reader field
+      {"01+EH+000", false, false},
+      {"", false, false},
+      // The fields are there but the kind is none of the controller's events.
+      {"01+REON+000+7]1]12/05/2024 10:20:30]1]0]3]", false, false},
+  };
+  for (const auto& c : cases) {
+    const THenryRequisicao r(c.text);
+    EXPECT_EQ(r.EhAcesso(), c.access) << c.text;
+    EXPECT_EQ(r.EhPassagem(), c.passage) << c.text;
+    EXPECT_EQ(r.EhEvento(), c.access || c.passage) << c.text;
+  }
 }
 
 TEST(HenryMessages, RequestFieldErrorsRaise) {

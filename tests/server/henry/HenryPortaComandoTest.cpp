@@ -65,7 +65,7 @@ class HenryPortaComando : public testing::Test {
     config.maxClientes = maxClientes;
     config.ocioso = ocioso;
     auto port = std::make_unique<PortaComando>(
-        config, fila_, [this](const QString& m) { Log(m); }, [](const QString&) {});
+        config, fila_, [this](const QString&, const QString& m) { Log(m); }, [](const QString&) {});
     QString erro;
     EXPECT_TRUE(port->Start(&erro)) << erro.toStdString();
     return port;

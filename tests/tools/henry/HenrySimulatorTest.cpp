@@ -99,20 +99,26 @@ TEST_F(HenrySimulatorTest, RecordsAndClassifiesWhatTheServerSends) {
 }
 
 TEST_F(HenrySimulatorTest, AnswersReleasesAsConfigured) {
+  using Form = HenrySimulator::ReplyForm;
   struct Case {
     Mode mode;
     int code;
+    Form form;
     QStringList replies;
     int minReads;
   };
   const Case cases[] = {
-      {Mode::Ok, 0, {"01+REON+00"}, 1},
-      {Mode::Error, 12, {"01+REON+12"}, 1},
-      {Mode::Silence, 0, {}, 0},
-      {Mode::Split, 0, {"01+REON+00"}, 2},
+      {Mode::Ok, 0, Form::Short, {"01+REON+00"}, 1},
+      {Mode::Error, 12, Form::Short, {"01+REON+12"}, 1},
+      {Mode::Silence, 0, Form::Short, {}, 0},
+      {Mode::Split, 0, Form::Short, {"01+REON+00"}, 2},
+      {Mode::Ok, 0, Form::Long, {"01+REON+000+0]"}, 1},
+      {Mode::Error, 12, Form::Long, {"01+REON+012+0]"}, 1},
+      {Mode::Split, 0, Form::Long, {"01+REON+000+0]"}, 2},
   };
   for (const auto& c : cases) {
     sim_.SetReply(c.mode, c.code, 60ms);
+    sim_.SetReplyForm(c.form);
     ServerSide server(port_);
     ASSERT_TRUE(server.Connected());
     server.Send(henry::TextoLiberacao("01", 1));
@@ -126,6 +132,7 @@ TEST_F(HenrySimulatorTest, AnswersReleasesAsConfigured) {
   }
   // Displays and clock sets get no reply.
   sim_.SetReply(Mode::Ok);
+  sim_.SetReplyForm(Form::Short);
   ServerSide server(port_);
   server.Send(henry::TextoMensagem("01", "Acesso negado", 1));
   EXPECT_TRUE(server.Read(150ms).isEmpty());

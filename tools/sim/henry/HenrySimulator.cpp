@@ -57,6 +57,16 @@ void HenrySimulator::SetReply(ReplyMode mode, int code, std::chrono::millisecond
   delay_ = delay;
 }
 
+void HenrySimulator::SetReplyForm(ReplyForm form) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  form_ = form;
+}
+
+QString HenrySimulator::ReplyText(ReplyForm form, const QString& index, int code) {
+  if (form == ReplyForm::Long) return index + "+REON+" + QStringLiteral("%1").arg(code, 3, 10, QChar('0')) + "+0]";
+  return index + "+REON+" + QStringLiteral("%1").arg(code, 2, 10, QChar('0'));
+}
+
 void HenrySimulator::SetBeforeNextReply(QByteArray bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   beforeReply_ = std::move(bytes);
@@ -198,8 +208,7 @@ void HenrySimulator::Run(quint16 port, QString address, std::promise<QString>* s
     std::lock_guard<std::mutex> lock(mutex_);
     const auto now = Clock::now();
     const int code = mode_ == ReplyMode::Error ? code_ : 0;
-    const QByteArray reply = henry::EncodeFrame(
-        henry::TextoParaBytes(r.index + "+REON+" + QStringLiteral("%1").arg(code, 2, 10, QChar('0'))));
+    const QByteArray reply = henry::EncodeFrame(henry::TextoParaBytes(ReplyText(form_, r.index, code)));
     QByteArray first = beforeReply_;
     beforeReply_.clear();
     switch (mode_) {
@@ -258,15 +267,22 @@ void HenrySimulator::Run(quint16 port, QString address, std::promise<QString>* s
     if (!client) continue;
 
     if (client->bytesAvailable() > 0 || client->waitForReadyRead(kPollMs)) {
+      auto reportError = [&](const QString& error) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          errors_ << error;
+        }
+        if (OnError) OnError(error);
+        changed_.notify_all();
+      };
       for (const auto& event : decoder.Feed(client->readAll())) {
         if (!event.IsFrame()) {
-          const QString error = QString::fromLatin1(henry::FrameErrorName(event.error)) + ": " + event.bytes.toHex(' ');
-          {
-            std::lock_guard<std::mutex> lock(mutex_);
-            errors_ << error;
-          }
-          if (OnError) OnError(error);
-          changed_.notify_all();
+          reportError(QString::fromLatin1(henry::FrameErrorName(event.error)) + ": " + event.bytes.toHex(' '));
+          continue;
+        }
+        // The server always sums its frames right: a frame that does not is reported, not taken.
+        if (event.checksumMismatch) {
+          reportError("checksum divergente: " + event.bytes.toHex(' '));
           continue;
         }
         // The server writes its texts as UTF-8 ("Valide o cartão"); plain ASCII reads the same.

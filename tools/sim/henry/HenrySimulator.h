@@ -30,6 +30,12 @@ class HenrySimulator {
     Late,     ///< code 0 after `delay`
   };
 
+  /// How the reply to a release is laid out; the code is its third "+" field either way.
+  enum class ReplyForm {
+    Short,  ///< index + "+REON+" + two-digit code: "01+REON+00"
+    Long,   ///< index + "+REON+" + three-digit status + "+0]": "01+REON+000+0]", which begins like a request
+  };
+
   /// One frame the controller got from the server.
   struct Received {
     enum class Kind { Release, Message, Clock, Other };
@@ -54,6 +60,9 @@ class HenrySimulator {
   quint16 Port() const { return port_.load(); }
 
   void SetReply(ReplyMode mode, int code = 0, std::chrono::milliseconds delay = std::chrono::milliseconds(20));
+  void SetReplyForm(ReplyForm form);
+  /// The reply text to a release at `index` with `code`, in `form`.
+  static QString ReplyText(ReplyForm form, const QString& index, int code);
   /// Bytes to send right before the next release reply, in the same write (a request that crosses
   /// the reply, or several frames in one chunk). Used once.
   void SetBeforeNextReply(QByteArray bytes);
@@ -115,6 +124,7 @@ class HenrySimulator {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   ReplyMode mode_ = ReplyMode::Ok;
+  ReplyForm form_ = ReplyForm::Short;
   int code_ = 0;
   std::chrono::milliseconds delay_{20};
   QByteArray beforeReply_;

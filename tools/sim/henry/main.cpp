@@ -28,11 +28,12 @@ constexpr auto kPasso = 10ms;
 
 void Usage() {
   std::fputs(
-      "usage: sim_henry [--port N] [--address A] [--reply MODE] [--name NAME] [--script FILE]\n"
+      "usage: sim_henry [--port N] [--address A] [--reply MODE] [--reply-form FORM] [--name NAME] [--script FILE]\n"
       "Commands come from FILE, or from standard input; blank lines and lines starting with # are skipped.\n"
       "  acesso NUMERO LEITORA [INDICE]    access request (+REON+000+0) with the current time\n"
       "  passagem NUMERO LEITORA [INDICE]  passage report (+REON+000+1)\n"
       "  reply ok|silence|split|late|error=CODE\n"
+      "  reply-form short|long\n"
       "  aguardar conexao [SEGUNDOS]       waits until the server is connected and has set the clock\n"
       "  aguardar resposta [SEGUNDOS]      waits for the answer to the last request\n"
       "  esperar liberacao [CODIGO]        waits for the answer; it must be a release (with that code)\n"
@@ -44,7 +45,9 @@ void Usage() {
       "Waiting commands print one line: \"= CONECTADO\", \"= LIBERACAO indice=.. codigo=..\",\n"
       "\"= MENSAGEM indice=.. \\\"TEXT\\\"\", \"= NENHUMA\" or \"= FALHA ...\". The exit status is 1 when an\n"
       "expectation failed or a wait ran out, 0 otherwise.\n"
-      "MODE: ok (default), silence, split, late, error=CODE (a reply code of 10 or more is an error).\n",
+      "MODE: ok (default), silence, split, late, error=CODE (a reply code of 10 or more is an error).\n"
+      "FORM: how a release is answered: short (default) \"01+REON+00\", long \"01+REON+000+0]\".\n"
+      "--port 0 listens on a port the system chooses; the first line printed tells which.\n",
       stderr);
 }
 
@@ -62,6 +65,17 @@ bool ParseReply(const QString& text, HenrySimulator& sim) {
     const int code = text.mid(6).toInt(&ok);
     if (!ok) return false;
     sim.SetReply(HenrySimulator::ReplyMode::Error, code);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseReplyForm(const QString& text, HenrySimulator& sim) {
+  if (text == "short") {
+    sim.SetReplyForm(HenrySimulator::ReplyForm::Short);
+  } else if (text == "long") {
+    sim.SetReplyForm(HenrySimulator::ReplyForm::Long);
   } else {
     return false;
   }
@@ -104,6 +118,8 @@ class Console {
       sim_.DropConnection();
     } else if (cmd == "reply" && w.size() == 2) {
       if (!ParseReply(w[1], sim_)) Bad(trimmed);
+    } else if (cmd == "reply-form" && w.size() == 2) {
+      if (!ParseReplyForm(w[1], sim_)) Bad(trimmed);
     } else if ((cmd == "acesso" || cmd == "passagem") && (w.size() == 3 || w.size() == 4)) {
       Send(cmd == "acesso" ? henry::kTipoAcesso : henry::kTipoPassagem, w[1], w[2], w.size() == 4 ? w[3] : "01");
     } else if (cmd == "aguardar" && w.size() >= 2 && w[1] == "conexao") {
@@ -239,6 +255,11 @@ int main(int argc, char** argv) {
       script = args[++i];
     } else if (a == "--reply" && i + 1 < args.size()) {
       if (!ParseReply(args[++i], sim)) {
+        Usage();
+        return 2;
+      }
+    } else if (a == "--reply-form" && i + 1 < args.size()) {
+      if (!ParseReplyForm(args[++i], sim)) {
         Usage();
         return 2;
       }
