@@ -21,6 +21,7 @@
 #include "kiosk/cashflow/NV31DeviceCashFlowMDB2RS232WaferLife.h"
 #include "platform/Exception.h"
 #include "platform/printer/PosPrinter.h"
+#include "platform/tef/Tef.h"
 
 using namespace std::chrono_literals;
 using namespace estado_kiosk;
@@ -55,6 +56,7 @@ void TZVR_Main::FormCreate() {
   LigarMenuAdm();
   ConfigurarBotoesPagamento();
   pgGeral->setCurrentWidget(tabInicio);
+  if (App()->ParametroLocal->GetUsaTEF()) CriarTEF();
   if (App()->ParametroLocal->GetUsaCashFlow()) CriarCashFlow();
   LigarPaginaCashFlow();
   VerificarTerminalOperante();
@@ -175,12 +177,18 @@ void TZVR_Main::ExibirFormaPagamento() {
 }
 
 void TZVR_Main::ExibirMensagem(const QString& texto) {
+  // The card network's and the kiosk's messages break their lines with carriage returns.
+  QString linhas = texto;
+  linhas.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
   if (pgGeral->currentWidget() == tabFormaPGTO) {
     MemMensagemFormaPGTO->clear();
-    MemMensagemFormaPGTO->setPlainText(texto);
+    MemMensagemFormaPGTO->setPlainText(linhas);
   } else if (pgGeral->currentWidget() == tabEncerramento) {
-    pnlMensagemEncerramento->setText(texto);
+    pnlMensagemEncerramento->setText(linhas);
+  } else {
+    return;
   }
+  emit MensagemExibida(texto);
 }
 
 void TZVR_Main::ExibirEncerramento() {
@@ -205,6 +213,7 @@ void TZVR_Main::ReiniciarOperacao() {
     PagamentoCartao = false;
     PagamentoDinheiro = false;
     App()->Impressora->Desativar();
+    if (TEF) TEF->NumVias = 1;
     ReiniciarCashFlow();
     pgGeral->setCurrentWidget(tabInicio);
     pnlBotoesFormaPGTO->show();

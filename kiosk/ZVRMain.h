@@ -8,11 +8,13 @@
 #include "kiosk/EstadoKiosk.h"
 #include "kiosk/ZVRMainTela.h"
 #include "platform/Money.h"
+#include "platform/tef/TefTipos.h"
 
 class QKeyEvent;
 class QPushButton;
 class QTimer;
 class TNV31DeviceCashFlowMDB2RS232WaferLife;
+class TTef;
 struct TCashFlowValor;
 class TZVRAcesso;
 class TZVRFinMovtoBaixa;
@@ -87,6 +89,23 @@ class TZVR_Main : public TZVRMainTela {
   /// form goes.
   std::unique_ptr<TNV31DeviceCashFlowMDB2RS232WaferLife> CashFlow;
 
+  // Card and PIX payments through the card-payment component (VEVAZAV USATEF).
+  /// The card-payment component, when the terminal takes cards; lives as long as the form.
+  std::unique_ptr<TTef> TEF;
+  /// The component's settings for each payment: one copy of each voucher, one card, no discount,
+  /// cash back or change, the kiosk's identification with the network.
+  void ConfigurarTEF();
+  /// ConfigurarTEF, then starts the component on its network (which settles what an earlier run
+  /// left pending). Failures raise ETef.
+  void InicializarTEF();
+  /// Pays `valor` out in coins of MenorValor (the remainder below one coin is not paid); answers the
+  /// number of coins.
+  qint64 LiberarTroco(TMoney valor);
+
+ signals:
+  /// A message just shown on the payment or closing page (ExibirMensagem).
+  void MensagemExibida(const QString& texto);
+
  protected:
   /// Shows the payment buttons the terminal's settings allow, puts the kiosk on its idle page and runs
   /// the first terminal check. The base forms' creation steps are not run: the kiosk's screen checks
@@ -131,6 +150,46 @@ class TZVR_Main : public TZVRMainTela {
 
   /// Binds a button's touch to an operation, run through Tratar.
   void AoTocar(QPushButton* botao, void (TZVR_Main::*acao)());
+
+  // Card-payment component: creation and the handlers through which it talks to the kiosk.
+  void CriarTEF();
+  void TEFExibeMsg(TTefOperacaoMensagem operacao, const QString& mensagem, int& resultadoModal);
+  void TEFInfoECF(TTefInfoECF operacao, QString& resposta);
+  void TEFAguardaResp(const QString& arquivo, int segundosTimeOut, bool& interromper);
+  void TEFBloqueiaMouseTeclado(bool bloquear);
+  void TEFComandaECFImprimeVia(TTefTipoRelatorio tipo, const QStringList& linhas, int& retorno);
+  void PGWebExibeMensagem(const QString& mensagem, TTefTerminal terminal, int milissegundos);
+  void PGWebExibeMenu(const QStringList& opcoes, int& itemSelecionado, bool& cancelado);
+  void PGWebObtemCampo(const TTefDefinicaoCampo& definicao, QString& resposta, bool& cancelado);
+  void PGWebAguardaPinPad();
+  /// Counts the seconds of a voucher copy's tear-off pause on the payment page.
+  void DestacarVia(const QString& mensagem);
+
+  // Payment flow.
+  /// A payment choice: runs `escolher`; a failure there gives the payment up as a failed completion does.
+  void EscolherPagamento(const std::function<void()>& escolher);
+  /// The one payment of this operation: the whole amount due in the payment form `formaID`.
+  void AdicionarPagamento(const QString& formaID);
+  /// A card or PIX choice: the network's parameters for it, the payment, and the completion at once.
+  void PagarCartao(const QString& adquirente, const QString& tipoCartao, const QString& formaID);
+  /// Card approval (with the pending voucher handed over) or cash taken; false when refused.
+  bool AutorizarPagamento();
+  /// What follows a recorded exit: card confirmed, change, receipt, restart. A failure here is logged
+  /// and shown; the payment stands.
+  void ConcluirSaida();
+  /// Pays out the change of a cash payment; answers what was paid.
+  TMoney PagarTroco();
+  /// Asks whether to print the receipt when the terminal says so; true otherwise.
+  bool PerguntarImprimirRecibo();
+  /// The payment could not complete before the exit was recorded: shown, then cancelled.
+  void FalharPagamento(const QString& mensagem);
+  /// Undoes a pending card transaction and gives back the money taken in this operation.
+  void DevolverPagamento();
+  /// Logs a failure and shows it on the current page for a while.
+  void ExibirFalha(const QString& texto, const QString& detalhe);
+  /// Runs a step after the exit was recorded; a failure is logged and shown with `texto`.
+  void TentarAposRegistro(const QString& texto, const std::function<void()>& passo);
+
   /// Runs a handler; an exception that leaves it is reported in an error box, and the kiosk keeps
   /// its state and page.
   void Tratar(const std::function<void()>& handler);
@@ -139,6 +198,8 @@ class TZVR_Main : public TZVRMainTela {
 
   /// A lost-ticket entry looked up: priced with at least one minute of stay.
   bool TicketPerdido = false;
+  /// The cash acceptor takes money for this operation (a cash choice, not the cash test).
+  bool ReceberDinheiro = false;
   QTimer* tmNaoLocalizado = nullptr;
   TZVRGUISenhaAdm* SenhaAdm = nullptr;
 };

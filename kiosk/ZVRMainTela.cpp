@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -142,7 +143,9 @@ void TZVRMainTela::CriarFormaPGTO() {
   corpo->addWidget(lblValorNumTicketFormaPGTO, 1, 1);
   corpo->addWidget(RotuloTitulo(pnlCorpoFormPGTO, "lblTituloEntrada", "ENTRADA"), 2, 0);
   corpo->addWidget(lblDataHoraEntrada, 2, 1);
-  MemMensagemFormaPGTO = Memo(tabFormaPGTO, "MemMensagemFormaPGTO", kTexto);
+  MemMensagemFormaPGTO = Memo(tabFormaPGTO, "MemMensagemFormaPGTO", kBotao);
+  // The card network's and the cash acceptor's messages, in the middle where the driver looks.
+  MemMensagemFormaPGTO->document()->setDefaultTextOption(QTextOption(Qt::AlignCenter));
 
   pnlRodape = new QWidget(tabFormaPGTO);
   pnlRodape->setObjectName("pnlRodape");

@@ -13,6 +13,7 @@
 #include "framework/gui/BRXGUIBase.h"
 #include "framework/gui/BRXMensagens.h"
 #include "kiosk/App.h"
+#include "kiosk/PagamentoLinhaComando.h"
 #include "kiosk/PausaTela.h"
 #include "kiosk/ZVRGUISplashRuroDar.h"
 #include "kiosk/ZVRMain.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kLarguraJanela = 1024;
 constexpr int kAlturaJanela = 768;
+// Seconds a payment from the command line waits for its cash.
+constexpr int kEsperaDinheiro = 120;
 
 enum Saida { kOk = 0, kFalhaInicio = 1, kNaoLocalizado = 2, kInoperante = 3 };
 
@@ -98,10 +101,21 @@ int ZelvorRuroDarMain(int argc, char** argv) {
   QApplication aplicacao(argc, argv);
   const QStringList argumentos = QCoreApplication::arguments();
   const bool janela = argumentos.contains("--janela");
-  const qsizetype consulta = argumentos.indexOf("--consultar-ticket");
+  qsizetype consulta = argumentos.indexOf("--consultar-ticket");
   if (consulta >= 0 && consulta + 1 >= argumentos.size()) {
     Imprimir(stderr, "--consultar-ticket precisa do número do ticket");
     return kFalhaInicio;
+  }
+  // --pagar-ticket: the lookup of --consultar-ticket, then the payment.
+  const qsizetype pagamento = argumentos.indexOf("--pagar-ticket");
+  const QString forma = argumentos.value(pagamento + 2);
+  if (pagamento >= 0) {
+    if (!pagamento_linha_comando::Formas().contains(forma)) {
+      Imprimir(stderr, "--pagar-ticket precisa do número do ticket e da forma de pagamento: " +
+                           pagamento_linha_comando::Formas().join(" | "));
+      return kFalhaInicio;
+    }
+    consulta = pagamento;
   }
   TMensagensNoTerminal noTerminal;
   if (consulta >= 0) SetMensagens(&noTerminal);
@@ -129,6 +143,7 @@ int ZelvorRuroDarMain(int argc, char** argv) {
     inicio.Main->resize(kLarguraJanela, kAlturaJanela);
     inicio.Main->show();
     resultado = ConsultarTicket(*inicio.Main, argumentos.at(consulta + 1));
+    if (pagamento >= 0 && resultado == kOk) resultado = pagamento_linha_comando::Pagar(*inicio.Main, forma, kEsperaDinheiro);
   } else {
     if (janela) {
       inicio.Main->setWindowFlag(Qt::FramelessWindowHint, false);

@@ -23,4 +23,7 @@ TInicioQuiosque IniciarQuiosque(const QString& executablePath = QString());
 /// window of 1024 by 768. `--consultar-ticket <number>` looks the ticket up as if it had been read,
 /// prints what the page shows and ends: exit code 0 with the payment page, 2 when the ticket is not
 /// found, 3 when the terminal is inoperative, 1 when the kiosk cannot start.
+/// `--pagar-ticket <number> <debito|credito|pix|dinheiro|teste>` looks it up the same way, then pays
+/// it with that choice (pagamento_linha_comando::Pagar): exit code 0 when the exit was recorded, 4
+/// when it was not paid.
 int ZelvorRuroDarMain(int argc, char** argv);

@@ -12,6 +12,7 @@ ZELVOR_PACKAGES=(
   libqt6sql6-ibase libqt6sql6-sqlite libqt6sql6-odbc tdsodbc libqt6sql6-psql libqt6sql6-mysql
   firebird3.0-server firebird3.0-utils sqlite3
   strace xvfb xauth
+  fonts-crosextra-carlito
 )
 
 zelvor_install_packages() {

@@ -38,12 +38,7 @@ class KioskCashTestPageTest : public KioskTest {
   }
 
   void OpenCashPage() {
-    for (int i = 0; i < 5; ++i) QTest::mouseClick(Main().Image1, Qt::LeftButton);
-    auto* senha = Main().findChild<TZVRGUISenhaAdm*>();
-    ASSERT_NE(senha, nullptr);
-    QTest::keyClicks(senha->edtSenha, Seed().senha);
-    QTest::mouseClick(senha->btnConfirmar, Qt::LeftButton);
-    QTRY_COMPARE(Page(), Main().tabConfiguracao);
+    OpenAdminMenu();
     QTest::mouseClick(Main().pnlBtnConfigCashFlow, Qt::LeftButton);
     ASSERT_EQ(Page(), Main().tabConfigCashFlow);
   }

@@ -78,6 +78,9 @@ class KioskPaymentButtonsTest : public KioskTest, public testing::WithParamInter
 TEST_P(KioskPaymentButtonsTest, ShowWhatTheTerminalAccepts) {
   const ButtonsCase& c = GetParam();
   for (const auto& [key, value] : c.settings) folder_.SetConfig("VEVAZAV", key, value);
+  // Card choices show only when the card-payment component has started on its network.
+  folder_.SetConfig("TEF", "REDE", "SIMULADA");
+  folder_.SetConfig("TEF", "ROTEIROSIMULADO", ZELVOR_SOURCE_DIR "/tools/sim/tef/approve-debit.txt");
   StartKiosk();
   QWidget* pagina = Main().tabFormaPGTO;
   EXPECT_EQ(Main().PnlBtnPagarCartaoDebito->isVisibleTo(pagina), c.debito);

@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QTest>
 #include <memory>
 
 #include "kiosk/App.h"
+#include "kiosk/ZVRGUISenhaAdm.h"
 #include "kiosk/ZVRMain.h"
 #include "kiosk/ZelvorRuroDar.h"
 #include "platform/Sleeper.h"
@@ -86,6 +89,16 @@ class KioskTest : public testing::Test {
     return base_->AddMovto({.numero = number,
                             .entrada = base_->Now().AddMinutes(-minutes),
                             .tabelaID = table.isEmpty() ? seed_.acesso.tabelaCarro : table});
+  }
+
+  /// Five taps on the logo and the terminal user's password: the admin menu.
+  void OpenAdminMenu() {
+    for (int i = 0; i < 5; ++i) QTest::mouseClick(Main().Image1, Qt::LeftButton);
+    auto* senha = Main().findChild<TZVRGUISenhaAdm*>();
+    ASSERT_NE(senha, nullptr);
+    QTest::keyClicks(senha->edtSenha, Seed().senha);
+    QTest::mouseClick(senha->btnConfirmar, Qt::LeftButton);
+    QTRY_COMPARE(Page(), Main().tabConfiguracao);
   }
 
   /// Takes the terminal's user's operator registers away and the right to open one.

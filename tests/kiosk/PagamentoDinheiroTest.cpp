@@ -1,0 +1,147 @@
+// Cash payments at the kiosk, end to end: the real main form offscreen, a fresh Firebird database, and
+// the cash acceptor's driver on the pseudo-terminal of a simulated MDB adapter, where the test puts
+// the notes and coins in.
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "kiosk/cashflow/MdbWaferLife.h"
+#include "kiosk/cashflow/NV31DeviceCashFlowMDB2RS232WaferLife.h"
+#include "tests/domain/QStringPrint.h"
+#include "tests/kiosk/support/PagamentoFixture.h"
+#include "tools/sim/mdb/MdbAdapterSim.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pagamento_fixture::PagamentoTest;
+using namespace estado_kiosk;
+
+constexpr int kNota5 = 1;   // type B
+constexpr int kNota10 = 2;  // type C
+constexpr int kMoeda1 = 4;  // type E
+
+class KioskCashPaymentTest : public PagamentoTest {
+ protected:
+  void SetUp() override {
+    PagamentoTest::SetUp();
+    sim_.Start({.periodoOcioso = 200ms});
+    pagamento_fixture::ConfigurarDinheiro(folder_, sim_.Porta());
+  }
+  void TearDown() override {
+    PagamentoTest::TearDown();
+    sim_.Stop();
+  }
+
+  /// Chooses cash on the payment page and waits until both acceptors take money.
+  void PayInCash() {
+    QTest::mouseClick(Main().PnlBtnPagarDinheiro, Qt::LeftButton);
+    EXPECT_EQ(Main().MemMensagemFormaPGTO->toPlainText(), " VALOR PAGO: 0,00");
+    EXPECT_FALSE(Main().pnlBotoesFormaPGTO->isVisible());
+    EXPECT_TRUE(Main().pnlFormaPGTOPBtnCancelar->isVisible());
+    EXPECT_FALSE(Main().tmInoperante->isActive()) << "a cash payment has no time-out";
+    QTRY_VERIFY(sim_.NoteiroLigado() && sim_.MoedeiroLigado());
+  }
+
+  /// Waits (handling the driver's events) until the kiosk is idle again.
+  void WaitForIdle() { QTRY_VERIFY_WITH_TIMEOUT(Main().Estado == kOcioso && Page() == Main().tabInicio, 15000); }
+
+  TMdbAdapterSim sim_;
+};
+
+TEST_F(KioskCashPaymentTest, NoteAboveTheFee_IsStacked_TheExitRecorded_AndTheChangePaidInCoins) {
+  StartKiosk();
+  const QString id = LookUp("250101120010", 40);
+  PayInCash();
+  ASSERT_TRUE(sim_.InserirNota(kNota10));
+  WaitForIdle();
+
+  EXPECT_EQ(sim_.MoedasPagas(), 10) << "5,00 of change in coins of 0,50";
+  EXPECT_FALSE(sim_.NotaEmEscrow().has_value()) << "the note was stacked";
+  EXPECT_FALSE(sim_.NoteiroLigado());
+  EXPECT_FALSE(sim_.MoedeiroLigado());
+  EXPECT_TRUE(mensagens_.contains(QString("VALOR PAGO: 10,00"))) << mensagens_.join(" | ").toStdString();
+  EXPECT_TRUE(mensagens_.contains(QString("RETIRE SEU TROCO")));
+  EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
+  EXPECT_EQ(Baixa(id), std::make_pair(QString("1"), TMoney::FromCents(500))) << "the fee, not the money handed in";
+  EXPECT_TRUE(Recibo().contains("Dinheiro: R$")) << Recibo().toStdString();
+  EXPECT_TRUE(Recibo().contains(QRegularExpression("Troco: R\\$ +5[.,]00"))) << Recibo().toStdString();
+}
+
+TEST_F(KioskCashPaymentTest, Cancel_GivesTheNoteInEscrowBack_AndTheCoinsTakenInCoins) {
+  folder_.SetConfig("CASHFLOW", "CASHFLOWAUTORECOLHERNOTA", "FALSE");
+  StartKiosk();
+  const QString id = LookUp("250101120011", 40);
+  const int linhasAntes = LinhasFinanceiras();
+  PayInCash();
+  ASSERT_TRUE(sim_.InserirMoeda(kMoeda1));
+  QTRY_VERIFY(mensagens_.contains(QString("VALOR PAGO: 1,00")));
+  ASSERT_TRUE(sim_.InserirNota(kNota5));
+  QTRY_VERIFY(mensagens_.contains(QString("VALOR PAGO: 6,00")));
+  EXPECT_EQ(Main().Estado, kFormaPagamento) << "a note in escrow is not money received yet";
+
+  sim_.LimparComandos();
+  QTest::mouseClick(Main().pnlFormaPGTOPBtnCancelar, Qt::LeftButton);
+  QTRY_COMPARE(sim_.MoedasPagas(), 2);
+  QTRY_VERIFY(!sim_.NotaEmEscrow().has_value());
+  const auto comandos = sim_.Comandos();
+  EXPECT_NE(std::find(comandos.begin(), comandos.end(), mdb::Escrow(false)), comandos.end()) << "returned";
+  EXPECT_EQ(std::find(comandos.begin(), comandos.end(), mdb::Escrow(true)), comandos.end()) << "never stacked";
+  EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "1");
+  EXPECT_EQ(LinhasFinanceiras(), linhasAntes);
+  EXPECT_TRUE(Recibo().isEmpty());
+  EXPECT_EQ(Page(), Main().tabInicio);
+}
+
+TEST_F(KioskCashPaymentTest, ExitThatCannotBeRecorded_GivesAllTheMoneyBack_AndPrintsNothing) {
+  StartKiosk();
+  const QString id = LookUp("250101120012", 40, pagamento_.tabelaSemProduto);
+  const int linhasAntes = LinhasFinanceiras();
+  PayInCash();
+  ASSERT_TRUE(sim_.InserirNota(kNota10));
+  WaitForIdle();
+
+  EXPECT_EQ(sim_.MoedasPagas(), 20) << "the whole 10,00 back, not the change of 3,00";
+  EXPECT_TRUE(mensagens_.contains(QString("NÃO FOI POSSÍVEL REGISTRAR A SAÍDA.\rRETIRE O DINHEIRO DEVOLVIDO.")))
+      << mensagens_.join(" | ").toStdString();
+  EXPECT_FALSE(mensagens_.contains(QString("RETIRE SEU TROCO")));
+  EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "1");
+  EXPECT_EQ(LinhasFinanceiras(), linhasAntes);
+  EXPECT_TRUE(Recibo().isEmpty());
+}
+
+TEST_F(KioskCashPaymentTest, PrinterFailureAfterTheExitIsRecorded_PaysTheChangeOnly_AndGivesNothingBack) {
+  StartKiosk();
+  const QString id = LookUp("250101120015", 40);
+  impressora_->Recusar("sem papel");
+  PayInCash();
+  ASSERT_TRUE(sim_.InserirNota(kNota10));
+  WaitForIdle();
+
+  EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
+  EXPECT_TRUE(mensagens_.contains(QString("NÃO FOI POSSÍVEL IMPRIMIR O RECIBO.")));
+  QTest::qWait(Real(1000ms));
+  EXPECT_EQ(sim_.MoedasPagas(), 10) << "the change of 5,00, never the 10,00 paid";
+}
+
+TEST_F(KioskCashPaymentTest, TestPaymentAfterACashPaymentWithChange_PaysNoChangeAgain) {
+  StartKiosk();
+  LookUp("250101120013", 40);
+  PayInCash();
+  ASSERT_TRUE(sim_.InserirNota(kNota10));
+  WaitForIdle();
+  ASSERT_EQ(sim_.MoedasPagas(), 10);
+
+  const QString id = LookUp("250101120014", 40);
+  QTest::mouseClick(Main().PnlBtnPagarDinTest, Qt::LeftButton);
+  WaitForIdle();
+  EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
+  QTest::qWait(Real(1000ms));
+  EXPECT_EQ(sim_.MoedasPagas(), 10) << "the earlier payment's change stays paid once";
+}
+
+}  // namespace
