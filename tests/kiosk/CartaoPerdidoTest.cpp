@@ -47,11 +47,11 @@ TEST_F(KioskLostTicketTest, Button_IsHiddenUnlessTheTerminalOffersIt) {
 TEST_F(KioskLostTicketTest, WithTheDatabaseGone_NothingIsRecordedAndTheIdlePageStays) {
   StartKiosk();
   const int antes = LostTickets();
-  proxy_->Stop();
+  proxy_->SetMode(FaultProxy::Mode::Cut);
   QTest::mouseClick(Main().PnlBtnCartaoPedido, Qt::LeftButton);
   EXPECT_EQ(Page(), Main().tabInicio);
   EXPECT_TRUE(messages_.Textos().isEmpty());
-  proxy_->Resume();
+  proxy_->SetMode(FaultProxy::Mode::Pass);
   EXPECT_EQ(LostTickets(), antes);
 }
 

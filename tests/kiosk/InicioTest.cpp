@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Users, KioskLoginTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KioskStartUpTest, ADatabaseThatDoesNotAnswer_EndsTheStartUpWithItsReason) {
-  proxy_->Stop();
+  proxy_->SetMode(FaultProxy::Mode::Cut);
   EXPECT_THROW(StartKiosk(), std::exception);
 }
 

@@ -120,10 +120,10 @@ TEST_F(KioskAdminMenuTest, Keypad_TypesThePassword) {
 
 TEST_F(KioskAdminMenuTest, OpenedFromTheInoperativeState_AndLeft_RestartsTheKiosk) {
   StartKiosk();
-  proxy_->Stop();
+  proxy_->SetMode(FaultProxy::Mode::Cut);
   Type("1\r");
   ASSERT_EQ(Main().Estado, 10);
-  proxy_->Resume();
+  proxy_->SetMode(FaultProxy::Mode::Pass);
   OpenMenu();
   QTest::mouseClick(Main().pnlBtnSairMenuConfig, Qt::LeftButton);
   EXPECT_EQ(Main().Estado, 1);

@@ -80,7 +80,7 @@ TEST_F(KioskScreens, IdleFeeAndAdminPages) {
   WithoutOperatorRegister();
   Main().ReiniciarOperacao();
   Take("sem-caixa");
-  proxy_->Stop();
+  proxy_->SetMode(FaultProxy::Mode::Cut);
   Main().ReiniciarOperacao();
   Take("inoperante");
 }

@@ -37,7 +37,7 @@ TEST_F(KioskTerminalTest, StartUp_OpensTheUsersOperatorRegister) {
 TEST_F(KioskTerminalTest, DatabaseGone_TicketShowsInoperative_AndTheCheckRepeatsEveryThirtySeconds) {
   AddTicket("250101130001", 40);
   StartKiosk();
-  proxy_->Stop();
+  proxy_->SetMode(FaultProxy::Mode::Cut);
   QTest::mouseClick(Main().pnlBtnIniciar, Qt::LeftButton);
   Type("250101130001\r");
   EXPECT_EQ(Main().Estado, 10);
@@ -51,7 +51,7 @@ TEST_F(KioskTerminalTest, DatabaseGone_TicketShowsInoperative_AndTheCheckRepeats
   EXPECT_EQ(Page(), Main().tabInicio) << "touch and keys do nothing while inoperative";
   EXPECT_EQ(Main().Estado, 10);
 
-  proxy_->Resume();
+  proxy_->SetMode(FaultProxy::Mode::Pass);
   EXPECT_FALSE(Kiosk().Conexao->Connected());
   QTRY_VERIFY_WITH_TIMEOUT(Kiosk().Conexao->Connected(), Real(30000ms) + 2000);
   EXPECT_EQ(Main().Estado, 10) << "the re-check reconnects; only a restart leaves the state";

@@ -23,7 +23,7 @@
 #include "platform/Sleeper.h"
 #include "tests/kiosk/support/KioskDatabase.h"
 #include "tests/kiosk/support/KioskFolder.h"
-#include "tests/kiosk/support/TcpProxy.h"
+#include "tools/sim/proxy/FaultProxy.h"
 #include "tests/support/gui/MensagensRoteiro.h"
 
 namespace kiosk_fixture {
@@ -44,7 +44,8 @@ class KioskTest : public testing::Test {
 
   void SetUp() override {
     TClock::SetScale(kTimeScale);
-    proxy_ = std::make_unique<TcpProxy>(3050);
+    proxy_ = std::make_unique<FaultProxy>();
+    proxy_->Start("127.0.0.1", 3050);
     folder_.WriteDatabaseIni(base_->db, proxy_->Port());
     folder_.SetConfig("VEVAZAV", "USUARIO", seed_.login);
     folder_.SetConfig("VEVAZAV", "SENHAUSUARIO", seed_.senha);
@@ -112,7 +113,7 @@ class KioskTest : public testing::Test {
 
   static KioskDatabase* base_;
   static KioskSeed seed_;
-  std::unique_ptr<TcpProxy> proxy_;
+  std::unique_ptr<FaultProxy> proxy_;
   KioskFolder folder_;
   /// The message boxes, answered without showing them.
   MensagensRoteiro messages_;
