@@ -204,16 +204,14 @@ void TZVR_Main::ReiniciarOperacao() {
     tmNaoLocalizado->stop();
     Estado = kOcioso;
     TicketPerdido = false;
+    // Whatever the check finds, the operation is over: its money was kept with its exit or given
+    // back before this restart, and no later time-out or cancel may give it back again.
+    EncerrarPagamento();
     VerificarTerminalOperante();
     if (Estado != kOcioso) return;
     LegendaInicio("TOQUE PARA INICIAR");
     NumeroTicket.clear();
-    Pagamentos.clear();
-    ComprovanteTEF.clear();
-    PagamentoCartao = false;
-    PagamentoDinheiro = false;
     App()->Impressora->Desativar();
-    if (TEF) TEF->NumVias = 1;
     ReiniciarCashFlow();
     pgGeral->setCurrentWidget(tabInicio);
     pnlBotoesFormaPGTO->show();
@@ -222,6 +220,16 @@ void TZVR_Main::ReiniciarOperacao() {
   } catch (const std::exception& e) {
     ExibirErroGrave(ExceptionMessage(e));
   }
+}
+
+void TZVR_Main::EncerrarPagamento() {
+  Pagamentos.clear();
+  ComprovanteTEF.clear();
+  PagamentoCartao = false;
+  PagamentoDinheiro = false;
+  ReceberDinheiro = false;
+  SaidaRegistrada = false;
+  if (TEF) TEF->NumVias = 1;
 }
 
 void TZVR_Main::tmInoperanteTimer() {

@@ -183,8 +183,11 @@ class TZVR_Main : public TZVRMainTela {
   bool PerguntarImprimirRecibo();
   /// The payment could not complete before the exit was recorded: shown, then cancelled.
   void FalharPagamento(const QString& mensagem);
-  /// Undoes a pending card transaction and gives back the money taken in this operation.
+  /// Undoes this operation's pending card transaction and gives back the money it took, once, and
+  /// only while its exit is not recorded.
   void DevolverPagamento();
+  /// Forgets the operation's payment: its choice, card receipt, and the money the cash acceptor took.
+  void EncerrarPagamento();
   /// Logs a failure and shows it on the current page for a while.
   void ExibirFalha(const QString& texto, const QString& detalhe);
   /// Runs a step after the exit was recorded; a failure is logged and shown with `texto`.
@@ -200,6 +203,8 @@ class TZVR_Main : public TZVRMainTela {
   bool TicketPerdido = false;
   /// The cash acceptor takes money for this operation (a cash choice, not the cash test).
   bool ReceberDinheiro = false;
+  /// The exit of this operation is recorded: its money is kept and its card confirmed, never given back.
+  bool SaidaRegistrada = false;
   QTimer* tmNaoLocalizado = nullptr;
   TZVRGUISenhaAdm* SenhaAdm = nullptr;
 };

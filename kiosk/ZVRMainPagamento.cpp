@@ -89,7 +89,13 @@ void TZVR_Main::PagarDinheiro() {
     AdicionarPagamento(kFormaDinheiro);
     PagamentoDinheiro = true;
     ExibirMensagem(" VALOR PAGO: 0,00");
-    CashFlow->SetValorAPagar(ValorDevido(*Acesso));
+    const TMoney devido = ValorDevido(*Acesso);
+    // No money can complete a payment of nothing: it completes now, with none taken.
+    if (devido <= TMoney()) {
+      FinalizarPagamento();
+      return;
+    }
+    CashFlow->SetValorAPagar(devido);
     ReceberDinheiro = true;
     CashFlow->IniciarRecebimento();
   });
@@ -154,6 +160,7 @@ void TZVR_Main::FinalizarPagamento() {
       ReiniciarOperacao();
       return;
     }
+    SaidaRegistrada = true;
   } catch (const std::exception& e) {
     FalharPagamento(ExceptionMessage(e));
     return;
@@ -254,6 +261,8 @@ void TZVR_Main::CancelarPagamento() {
 }
 
 void TZVR_Main::DevolverPagamento() {
+  // A recorded exit keeps its money, whatever fails after it.
+  if (SaidaRegistrada) return;
   // Each part on its own: a card that cannot be undone does not keep the cash from going back.
   const auto devolver = [](const char* parte, const std::function<void()>& acao) {
     try {
@@ -262,7 +271,8 @@ void TZVR_Main::DevolverPagamento() {
       App()->GravarLog(QStringLiteral("DevolverPagamento (%1)\r").arg(parte) + ExceptionMessage(e));
     }
   };
-  if (TEF != nullptr && !TEF->RespostasPendentes().Itens.isEmpty())
+  // Only this operation's card: one left pending by an earlier, recorded exit is not undone here.
+  if (PagamentoCartao && TEF != nullptr && !TEF->RespostasPendentes().Itens.isEmpty())
     devolver("cartão", [this] { TEF->ConfirmarTransacoesPendentes(false); });
   if (PagamentoDinheiro && ReceberDinheiro && CashFlow != nullptr) {
     ReceberDinheiro = false;
