@@ -29,8 +29,9 @@ void TTef::Inicializar(TTefGerenciador gp) {
   if (!kCertificacao.match(Identificacao.RegistroCertificacao).hasMatch())
     throw ETef(QStringLiteral("Registro de certificação do TEF inválido: \"%1\" (são 4 dígitos).")
                    .arg(Identificacao.RegistroCertificacao));
-  // What the last start left pending is never confirmed now.
-  while (rede_ && !pendentes_.Itens.isEmpty()) Desfazer(pendentes_.Itens.first().NSU, QStringLiteral("restart"));
+  // What the last start left pending is settled on its own network before that goes: a payment
+  // never confirmed is undone, a decision the network has not acknowledged is sent again.
+  if (rede_) ResolverPendentes(TTefResolucao::Desfazer, QStringLiteral("restart"));
   rede_.reset();
   gp_ = TTefGerenciador::gpNenhum;
 
@@ -68,6 +69,7 @@ void TTef::Inicializar(TTefGerenciador gp) {
                                     .Com("acquirer", pendente.Rede)
                                     .Com("decision", QString(confirmar ? "confirm" : "undo")));
       Resolver(pendente, confirmar, QStringLiteral("pending"));
+      LimparTextos(pendente);
     }
   } catch (const std::exception& e) {
     rede_.reset();
@@ -84,8 +86,10 @@ void TTef::ExigirInicializado() const {
 bool TTef::CRT(TMoney valor, const QString& indiceFPG, const QString& documentoVinculado, int moeda) {
   ExigirInicializado();
   if (valor <= TMoney()) throw ETef(QStringLiteral("Valor da transação inválido: %1.").arg(FormatMoneyBR(valor)));
+  // An earlier sale's decision that the network has not acknowledged goes first.
+  ResolverPendentes(TTefResolucao::Nenhuma, {});
   if (!MultiplosCartoes) {
-    while (!pendentes_.Itens.isEmpty()) Desfazer(pendentes_.Itens.first().NSU, QStringLiteral("new-transaction"));
+    ResolverPendentes(TTefResolucao::Desfazer, QStringLiteral("new-transaction"));
   } else if (NumeroMaximoCartoes > 0 && pendentes_.Itens.size() >= NumeroMaximoCartoes) {
     throw ETef(QStringLiteral("Esta venda já usou o número máximo de cartões (%1).").arg(NumeroMaximoCartoes));
   }
@@ -184,16 +188,54 @@ TTefResultado TTef::Executar(const TTefPedido& pedido) {
 
 void TTef::ConfirmarTransacoesPendentes(bool confirmar) {
   if (pendentes_.Itens.isEmpty()) return;
-  while (!pendentes_.Itens.isEmpty()) Resolver(pendentes_.Itens.takeFirst(), confirmar);
+  ResolverPendentes(confirmar ? TTefResolucao::Confirmar : TTefResolucao::Desfazer, {});
   if (confirmar && AutoFinalizarCupom) ComandarECF(TTefOperacaoECF::opeFechaCupom);
 }
 
+void TTef::ResolverPendentes(TTefResolucao decisao, const QString& motivo) {
+  QString falha;
+  for (qsizetype i = 0; i < pendentes_.Itens.size();) {
+    if (decisao == TTefResolucao::Nenhuma && pendentes_.Itens[i].Resolucao == TTefResolucao::Nenhuma) {
+      ++i;
+      continue;
+    }
+    const QString nsu = pendentes_.Itens[i].NSU;
+    try {
+      ResolverPendente(i, decisao, motivo);
+    } catch (const std::exception& e) {
+      if (falha.isEmpty()) falha = ExceptionMessage(e);
+      // Still there when the network did not acknowledge it.
+      if (i < pendentes_.Itens.size() && pendentes_.Itens[i].NSU == nsu) ++i;
+    }
+  }
+  if (!falha.isEmpty()) throw ETef(falha);
+}
+
+void TTef::ResolverPendente(qsizetype i, TTefResolucao decisao, const QString& motivo) {
+  TTefResposta& resposta = pendentes_.Itens[i];
+  const bool reenvio = resposta.Resolucao != TTefResolucao::Nenhuma;
+  if (!reenvio) resposta.Resolucao = decisao;
+  Resolver(resposta, resposta.Resolucao == TTefResolucao::Confirmar, reenvio ? QStringLiteral("retry") : motivo);
+  // Acknowledged: it leaves the list before the point of sale hears of it.
+  LimparTextos(pendentes_.Itens.takeAt(i));
+}
+
 void TTef::Resolver(const TTefResposta& resposta, bool confirmar, const QString& motivo) {
-  rede_->Resolver(resposta.NSU, confirmar);
+  const QString decisao = confirmar ? QStringLiteral("confirm") : QStringLiteral("undo");
+  try {
+    rede_->Resolver(resposta.NSU, confirmar);
+  } catch (const std::exception& e) {
+    PayGoWeb.Diario.Registrar(
+        TTefLinha("UNACKNOWLEDGED").Com("nsu", resposta.NSU).Com("decision", decisao).Com("text", ExceptionMessage(e)));
+    throw;
+  }
   TTefLinha linha(confirmar ? "CONFIRM" : "UNDO");
   linha.Com("nsu", resposta.NSU);
   if (!motivo.isEmpty()) linha.Com("reason", motivo);
   PayGoWeb.Diario.Registrar(linha);
+}
+
+void TTef::LimparTextos(const TTefResposta& resposta) {
   if (!resposta.TextoEspecialOperador.isEmpty()) ExibeMsg(TTefOperacaoMensagem::opmRemoverMsgOperador, {});
   if (!resposta.TextoEspecialCliente.isEmpty()) ExibeMsg(TTefOperacaoMensagem::opmRemoverMsgCliente, {});
 }
@@ -201,7 +243,7 @@ void TTef::Resolver(const TTefResposta& resposta, bool confirmar, const QString&
 void TTef::Desfazer(const QString& nsu, const QString& motivo) {
   for (qsizetype i = 0; i < pendentes_.Itens.size(); ++i) {
     if (pendentes_.Itens[i].NSU != nsu) continue;
-    Resolver(pendentes_.Itens.takeAt(i), false, motivo);
+    ResolverPendente(i, TTefResolucao::Desfazer, motivo);
     return;
   }
 }

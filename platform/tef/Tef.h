@@ -26,8 +26,11 @@ struct TTefIdentificacao {
 /// A payment: fill PayGoWeb.ParametrosAdicionais, `CRT`; when approved, `ImprimirTransacoesPendentes`
 /// (hands the vouchers to OnComandaECFImprimeVia) and `ConfirmarTransacoesPendentes(true)`, or
 /// `(false)` to undo it when the sale cannot complete. A transaction never confirmed is undone by the
-/// next `CRT` (unless MultiplosCartoes). Every call runs on the caller's thread, handlers included;
-/// not thread-safe. Failures raise ETef (Exception).
+/// next `CRT` (unless MultiplosCartoes). A transaction stays pending until the network acknowledged
+/// that it was confirmed or undone: a decision it did not acknowledge is kept with the transaction
+/// and sent again, never reversed, by the next `Inicializar`, `CRT` and `ConfirmarTransacoesPendentes`.
+/// Every call runs on the caller's thread, handlers included; not thread-safe. Failures raise ETef
+/// (Exception).
 class TTef {
  public:
   /// The name the back-end gives its wait for the network's answer (OnAguardaResp).
@@ -74,7 +77,9 @@ class TTef {
 
   /// Starts the back-end `gp` (gpPayGoWeb): checks the identification, creates the folders, connects
   /// the network chosen in PayGoWeb.Rede and resolves the transactions it left pending (each one
-  /// offered to OnAvaliarTransacaoPendente). Transactions pending from before are undone first.
+  /// offered to OnAvaliarTransacaoPendente). Transactions pending from before are first settled on
+  /// the network they were made on: a decision taken is sent again, an undecided payment is undone;
+  /// when the network does not acknowledge that, ETef is raised and the component keeps that network.
   /// Throws ETef; the component is then not initialised.
   void Inicializar(TTefGerenciador gp = TTefGerenciador::gpPayGoWeb);
   bool Inicializado() const { return rede_ != nullptr; }
@@ -83,7 +88,9 @@ class TTef {
 
   /// A payment of `valor` (above 0) with the additional parameters set. True when approved: the
   /// transaction is then pending. False when declined or cancelled (the reason shown with opmOK).
-  /// Throws ETef when the network fails or does not answer within EsperaSTS.
+  /// Decisions on earlier transactions that the network has not acknowledged are sent again first.
+  /// Throws ETef when the network fails, does not answer within EsperaSTS, or still does not
+  /// acknowledge an earlier decision (the payment is then not started).
   bool CRT(TMoney valor, const QString& indiceFPG, const QString& documentoVinculado = {}, int moeda = 0);
   /// The administrative functions of back-end `gp` (gpNenhum: the active one). An approved one hands its
   /// report to print at once, NumVias copies as trGerencial, and is confirmed. True when approved.
@@ -93,7 +100,10 @@ class TTef {
   /// NumVias copies as trVinculado. When printing fails and the point of sale does not ask to try
   /// again (opmYesNo), the transaction is undone and ETef raised.
   void ImprimirTransacoesPendentes();
-  /// Confirms (true) or undoes (false) every pending transaction.
+  /// Confirms (true) or undoes (false) every pending transaction not decided yet; one decided before
+  /// gets its own decision again. Each leaves RespostasPendentes when the network acknowledged it.
+  /// Throws ETef, once every one was tried, when the network did not acknowledge one: it stays
+  /// pending with its decision.
   void ConfirmarTransacoesPendentes(bool confirmar = true);
   const TTefRespostasPendentes& RespostasPendentes() const { return pendentes_; }
 
@@ -112,9 +122,18 @@ class TTef {
   /// Calls a fiscal-printer handler, which must exist and answer 1.
   void ComandarECF(const char* evento, bool atribuido, const std::function<void(int&)>& chamar);
   void ComandarECF(TTefOperacaoECF operacao);
-  /// Resolves one pending transaction on the network, journals it and clears its texts.
+  /// Resolves one transaction on the network and journals it. Journals and raises the network's
+  /// failure.
   void Resolver(const TTefResposta& resposta, bool confirmar, const QString& motivo = {});
-  /// Removes a pending transaction and undoes it.
+  /// Clears the texts a resolved transaction left on the point of sale's displays.
+  void LimparTextos(const TTefResposta& resposta);
+  /// Sends the network the decision on pending transaction `i`: its own when it has one, otherwise
+  /// `decisao`, which it keeps. Removes it once acknowledged; raises when not.
+  void ResolverPendente(qsizetype i, TTefResolucao decisao, const QString& motivo);
+  /// ResolverPendente for every pending transaction, with `decisao` for the undecided ones (Nenhuma:
+  /// only the decided ones). Raises ETef with the first failure once every one was tried.
+  void ResolverPendentes(TTefResolucao decisao, const QString& motivo);
+  /// Undoes the pending transaction `nsu`.
   void Desfazer(const QString& nsu, const QString& motivo);
 
   /// The lines of copy `via` (from 1) of a voucher.

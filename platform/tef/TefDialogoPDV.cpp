@@ -10,9 +10,7 @@ using namespace std::chrono_literals;
 
 // While the network is busy the point of sale hears from the component this often.
 constexpr TClock::Nominal kPassoEspera = 250ms;
-constexpr int kPassosPorSegundo = 1000 / kPassoEspera.count();
-// A hidden answer (a password) never reaches the journal.
-const QString kOculta = QStringLiteral("***");
+constexpr qint64 kPassosPorSegundo = 1000 / kPassoEspera.count();
 }  // namespace
 
 void TTefDialogoPDV::ExibeMensagem(const QString& texto, TTefTerminal terminal, int milissegundos) {
@@ -45,8 +43,8 @@ std::optional<QString> TTefDialogoPDV::ObtemCampo(const TTefDefinicaoCampo& defi
   linha.Com("title", definicao.Titulo);
   if (cancelado)
     linha.Com("cancelled", true);
-  else
-    linha.Com("answer", definicao.OcultarDadosDigitados ? kOculta : resposta);
+  else  // what was typed may be a card number or a password: only its length is journalled
+    linha.Com("length", static_cast<int>(resposta.size()));
   tef_.PayGoWeb.Diario.Registrar(linha);
   if (cancelado) return std::nullopt;
   return resposta;
@@ -70,16 +68,17 @@ bool TTefDialogoPDV::AguardaResposta(int segundos) {
 
 bool TTefDialogoPDV::Aguarda(int segundos) {
   // The component gives up after EsperaSTS seconds; the point of sale hears from it at every step.
-  const int passosRede = segundos * kPassosPorSegundo;
-  const int limite = tef_.EsperaSTS > 0 ? tef_.EsperaSTS * kPassosPorSegundo : passosRede;
+  // Counted in 64 bits: a long wait's steps do not fit an int.
+  const qint64 passosRede = segundos * kPassosPorSegundo;
+  const qint64 limite = tef_.EsperaSTS > 0 ? tef_.EsperaSTS * kPassosPorSegundo : passosRede;
   TTefLinha linha("WAIT");
   linha.Com("seconds", segundos);
-  for (int passo = 0; passo < passosRede; ++passo) {
+  for (qint64 passo = 0; passo < passosRede; ++passo) {
     if (passo == limite) {
       tef_.PayGoWeb.Diario.Registrar(linha.Com("timeout", true));
       throw ETef(QStringLiteral("A rede de pagamento não respondeu em %1 segundos.").arg(tef_.EsperaSTS));
     }
-    const int segundosRestantes = (limite - passo + kPassosPorSegundo - 1) / kPassosPorSegundo;
+    const auto segundosRestantes = static_cast<int>((limite - passo + kPassosPorSegundo - 1) / kPassosPorSegundo);
     if (!AguardaResposta(segundosRestantes)) {
       tef_.PayGoWeb.Diario.Registrar(linha.Com("interrupted", true));
       return false;

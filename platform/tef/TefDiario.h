@@ -15,12 +15,15 @@
 ///             additional parameter named by its code (41, 53, 59)
 ///   ADM       ecf-state
 ///   MESSAGE   to ms text               MENU   title options chosen option | cancelled
-///   FIELD     title answer | cancelled (a hidden answer is written as "***")
+///   FIELD     title length | cancelled (the length of the answer; what was typed is never written)
 ///   PINPAD    op [cancelled]           WAIT   seconds [interrupted]
 ///   APPROVED  nsu auth amount acquirer
 ///   DECLINED  text                     CANCELLED  text             ERROR  text
 ///   PRINT     nsu report (linked | administrative) copies
-///   CONFIRM   nsu                      UNDO   nsu reason
+///   CONFIRM   nsu [reason]             UNDO   nsu reason      (reason "retry": a decision sent again)
+///   UNACKNOWLEDGED  nsu decision (confirm | undo) text: the network did not acknowledge the decision;
+///             the transaction stays pending and the decision is sent again at the next start,
+///             before the next payment and with the next confirmation or undoing
 /// Amounts are written with a dot and two decimals ("12.50").
 class TTefDiario {
  public:

@@ -66,13 +66,15 @@ void TTef::ImprimirRelatorio(const TTefResposta& resposta) {
       },
       erro);
   Resolver(resposta, impresso, impresso ? QString() : QStringLiteral("print"));
+  LimparTextos(resposta);
   if (!impresso)
     throw ETef(QStringLiteral("Relatório NSU %1 desfeito: não foi impresso (%2).").arg(resposta.NSU, erro));
 }
 
 void TTef::ImprimirTransacoesPendentes() {
   for (qsizetype i = 0; i < pendentes_.Itens.size(); ++i) {
-    if (pendentes_.Itens[i].Impressa) continue;
+    // A transaction already decided belongs to an earlier sale.
+    if (pendentes_.Itens[i].Impressa || pendentes_.Itens[i].Resolucao != TTefResolucao::Nenhuma) continue;
     QString erro;
     if (TentarImprimir([&] { ImprimirVinculado(pendentes_.Itens[i]); }, erro)) {
       pendentes_.Itens[i].Impressa = true;

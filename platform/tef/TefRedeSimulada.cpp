@@ -127,16 +127,27 @@ QList<TTefResposta> TTefRedeSimulada::Pendentes() {
 TTefResultado TTefRedeSimulada::Executar(const TTefPedido& pedido, TTefDialogo& dialogo) {
   const TTefSecao secao = ProximaSecao(pedido.operacao);
   Jogada jogada(pedido, dialogo, [this](const QString& nsu) { return NovoNSU(nsu); });
-  for (const TTefPasso& passo : secao.passos)
-    if (Passo fim = std::visit(jogada, passo)) return *fim;
+  for (const TTefPasso& passo : secao.passos) {
+    Passo fim = std::visit(jogada, passo);
+    if (!fim) continue;
+    if (const auto* aprovar = std::get_if<TefPasso::Aprovar>(&passo); aprovar && aprovar->confirmacoesRecusadas > 0)
+      recusas_[fim->resposta.NSU] = aprovar->confirmacoesRecusadas;
+    return *fim;
+  }
   // The script reader makes every transaction's section end with its result.
   throw ETef(QStringLiteral("Roteiro do TEF simulado \"%1\", linha %2: seção sem resultado")
                  .arg(roteiro_.Nome())
                  .arg(secao.linha));
 }
 
-void TTefRedeSimulada::Resolver(const QString& nsu, bool /*confirmar*/) {
-  if (!pendentes_.remove(nsu)) throw ETef(QStringLiteral("Transação NSU %1 não está pendente na rede.").arg(nsu));
+void TTefRedeSimulada::Resolver(const QString& nsu, bool confirmar) {
+  if (!pendentes_.contains(nsu)) throw ETef(QStringLiteral("Transação NSU %1 não está pendente na rede.").arg(nsu));
+  if (confirmar && recusas_.value(nsu) > 0) {
+    --recusas_[nsu];
+    throw ETef(QStringLiteral("A rede recusou a confirmação da transação NSU %1.").arg(nsu));
+  }
+  pendentes_.remove(nsu);
+  recusas_.remove(nsu);
 }
 
 TTefSecao TTefRedeSimulada::ProximaSecao(TTefOperacao operacao) {

@@ -8,7 +8,8 @@
 
 /// A payment network that plays a script (TTefRoteiro) instead of talking to a card terminal and a
 /// host: its [start] pending transactions, then one [crt] or [adm] section per transaction. It keeps
-/// the NSUs of its pending transactions and refuses to resolve any other.
+/// the NSUs of its pending transactions and refuses to resolve any other, and refuses as many
+/// confirmations of a transaction as its approval says.
 class TTefRedeSimulada : public TTefRede {
  public:
   explicit TTefRedeSimulada(TTefRoteiro roteiro);
@@ -25,5 +26,6 @@ class TTefRedeSimulada : public TTefRede {
   TTefRoteiro roteiro_;
   QMap<TTefOperacao, int> jogadas_;
   QSet<QString> pendentes_;
+  QMap<QString, int> recusas_;  // NSU → confirmations still to refuse
   int ultimoNSU_ = 0;
 };

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kSemLinha = 0;
+// The longest the simulated network takes to answer: a day.
+constexpr int kEsperaMaxima = 24 * 60 * 60;
 
 // Reads the fields of one step, converting them and remembering which were read, so that a field the
 // step does not know is reported rather than ignored.
@@ -29,15 +31,17 @@ class Leitor {
     return Texto(chave);
   }
 
-  int Inteiro(const QString& chave, int padrao, int minimo) {
+  int Inteiro(const QString& chave, int padrao, int minimo, std::optional<int> maximo = std::nullopt) {
     const QString texto = Texto(chave);
     if (!linha_.Tem(chave)) return padrao;
     bool ok = false;
     const int valor = texto.toInt(&ok);
-    if (!ok || valor < minimo)
-      throw ETef(QStringLiteral("\"%1\" não é um número válido para \"%2\" (mínimo %3)")
-                     .arg(linha_.Campo(chave), chave)
-                     .arg(minimo));
+    if (!ok || valor < minimo || (maximo && valor > *maximo)) {
+      const QString limites =
+          maximo ? QStringLiteral("de %1 a %2").arg(minimo).arg(*maximo) : QStringLiteral("mínimo %1").arg(minimo);
+      throw ETef(
+          QStringLiteral("\"%1\" não é um número válido para \"%2\" (%3)").arg(linha_.Campo(chave), chave, limites));
+    }
     return valor;
   }
 
@@ -98,13 +102,14 @@ TTefPasso PinPad(Leitor& l) { return TefPasso::PinPad{l.Nome("op", &TefPinPadDoN
 
 TTefPasso Espera(Leitor& l) {
   l.Obrigatorio("seconds");
-  return TefPasso::Espera{l.Inteiro("seconds", 0, 0)};
+  return TefPasso::Espera{l.Inteiro("seconds", 0, 0, kEsperaMaxima)};
 }
 
 TTefPasso Via(Leitor& l) { return TefPasso::Via{l.Nome("copy", &TefViaDoNome, TefNomesVia()), l.Texto("text")}; }
 
 TTefPasso Aprovar(Leitor& l) {
-  return TefPasso::Aprovar{l.Texto("nsu"), l.Texto("auth"), l.Texto("operator-text"), l.Texto("client-text")};
+  return TefPasso::Aprovar{l.Texto("nsu"), l.Texto("auth"), l.Texto("operator-text"), l.Texto("client-text"),
+                           l.Inteiro("refuse-confirm", 0, 0)};
 }
 
 TTefPasso Negar(Leitor& l) { return TefPasso::Negar{l.Texto("text", QStringLiteral("TRANSACAO NEGADA"))}; }

@@ -20,7 +20,7 @@
 //   pinpad op=pin
 //   wait seconds=2
 //   voucher copy=client text="VALOR: R$ {AMOUNT}"
-//   approve nsu=000123 auth=A1B2C3 operator-text="" client-text="APROVADA"
+//   approve nsu=000123 auth=A1B2C3 operator-text="" client-text="APROVADA" refuse-confirm=0
 //   [adm]                           played by the administrative functions (ADM)
 //   voucher copy=merchant text="RELATORIO"
 //   approve
@@ -37,11 +37,12 @@
 //            limit), mask, initial, hidden (0 | 1): the kiosk captures a value; a cancel cancels the
 //            transaction; an answer outside min..max is asked again, three times at most
 //   pinpad   op = card | pin | remove-card | confirm: the pin pad waits; the kiosk may cancel
-//   wait     seconds: the network takes that long to answer (the component gives up after its
-//            EsperaSTS seconds); the kiosk may interrupt the wait, which cancels
+//   wait     seconds (0 to 86400): the network takes that long to answer (the component gives up
+//            after its EsperaSTS seconds); the kiosk may interrupt the wait, which cancels
 //   voucher  copy = client | merchant | client-reduced, text: one line of that copy of the voucher;
 //            {AMOUNT}, {NSU}, {AUTH} and {ACQUIRER} stand for the transaction's values
-//   approve  nsu, auth, operator-text, client-text (all optional): the transaction is approved
+//   approve  nsu, auth, operator-text, client-text, refuse-confirm (all optional): the transaction
+//            is approved; the network refuses its first `refuse-confirm` (0) confirmations
 //   decline  text ("TRANSACAO NEGADA"): the network declines it
 //   error    text: the network fails (the component raises ETef with the text)
 // Every [crt] and [adm] section ends with exactly one of approve, decline and error, as its last step.
@@ -80,6 +81,7 @@ struct Aprovar {
   QString autorizacao;
   QString textoOperador;
   QString textoCliente;
+  int confirmacoesRecusadas = 0;
 };
 struct Negar {
   QString texto;

@@ -2,6 +2,7 @@
 
 TMoney TTefRespostasPendentes::TotalPago() const {
   TMoney total;
-  for (const TTefResposta& resposta : Itens) total += resposta.ValorTotal;
+  for (const TTefResposta& resposta : Itens)
+    if (resposta.Resolucao == TTefResolucao::Nenhuma) total += resposta.ValorTotal;
   return total;
 }

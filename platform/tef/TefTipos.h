@@ -96,6 +96,10 @@ constexpr int PWINFO_FINTYPE = 59;   ///< "01" paid at once
 /// Additional parameters of the next transaction: information code → value.
 using TTefParametros = QMap<int, QString>;
 
+/// What the point of sale decided for an approved transaction. The decision is kept with the
+/// transaction until the network acknowledges it, and sent again until it does.
+enum class TTefResolucao { Nenhuma, Confirmar, Desfazer };
+
 /// The three copies a voucher may come in.
 enum class TTefVia { Cliente, Estabelecimento, ClienteReduzida };
 
@@ -113,11 +117,13 @@ struct TTefResposta {
   QString TextoEspecialOperador;  ///< shown on the operator's display after approval
   QString TextoEspecialCliente;   ///< shown on the customer's display after approval
   bool Impressa = false;          ///< its vouchers were handed to print
+  /// Decided, but the network has not acknowledged the decision yet (Nenhuma: still the sale's).
+  TTefResolucao Resolucao = TTefResolucao::Nenhuma;
 };
 
-/// The approved transactions not yet confirmed or undone.
+/// The approved transactions the network has not yet acknowledged as confirmed or undone.
 struct TTefRespostasPendentes {
   QList<TTefResposta> Itens;
-  /// The sum of their values.
+  /// The sum of the values of those not decided yet: what the sale in progress was paid.
   TMoney TotalPago() const;
 };

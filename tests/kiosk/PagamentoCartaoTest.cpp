@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include "kiosk/ZVRGUIExibirMensagem.h"
 #include "kiosk/ZVRGUITEFMenu.h"
 #include "kiosk/ZVRGUITEFObtemCampos.h"
+#include "platform/tef/TefDiario.h"
 #include "tests/domain/QStringPrint.h"
 #include "tests/kiosk/support/PagamentoFixture.h"
 
@@ -147,18 +149,36 @@ approve
       QTest::keyClick(gorjeta.edtResposta, Qt::Key_Return);
     });
   });
+  // What the network got from the kiosk's dialogs.
+  QStringList respostas;
+  TTefPayGoWeb& pgweb = Main().TEF->PayGoWeb;
+  pgweb.OnObtemCampo = [&respostas, kiosk = pgweb.OnObtemCampo](const TTefDefinicaoCampo& d, QString& resposta,
+                                                                bool& validado, bool& cancelado) {
+    kiosk(d, resposta, validado, cancelado);
+    respostas << resposta;
+  };
   QTest::mouseClick(Main().PnlBtnPagarCartaoCredito, Qt::LeftButton);
 
   EXPECT_EQ(vistos, (QStringList{"1 - A VISTA", "DIGITE O CPF", "123.456.789-01", "R$ 12,50"}));
+  EXPECT_EQ(respostas, (QStringList{"12345678901", "1250"}))
+      << "the typed digits without the mask; an amount as its digits";
   // An empty message clears the customer's text; for the operator it leaves one blank.
   EXPECT_EQ(mensagens_.mid(mensagens_.indexOf("AGUARDE"), 3), (QStringList{"AGUARDE", "", " "}));
   const TTefLinha menu = LinhaDiario("MENU");
   EXPECT_EQ(menu.Campo("chosen"), "1");
   EXPECT_EQ(menu.Campo("option"), "2 - PARCELADO");
-  const auto campos = Main().TEF->PayGoWeb.Diario.Linhas("FIELD");
-  ASSERT_EQ(campos.size(), 2);
-  EXPECT_EQ(campos[0].Campo("answer"), "12345678901") << "the typed digits, without the mask";
-  EXPECT_EQ(campos[1].Campo("answer"), "1250") << "an amount goes to the network as its digits";
+  // The journal file keeps each field's prompt and length, never what was typed.
+  const QList<TTefLinha> diario = TTefDiario::LerArquivo(pgweb.ArqLOG);
+  QStringList campos;
+  for (const TTefLinha& l : diario)
+    if (l.Palavra() == "FIELD") campos << l.Texto();
+  EXPECT_EQ(campos,
+            (QStringList{"FIELD title=\"DIGITE O CPF\" length=11", "FIELD title=\"VALOR DA GORJETA\" length=4"}));
+  QFile arquivo(pgweb.ArqLOG);
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+  const QByteArray texto = arquivo.readAll();
+  EXPECT_FALSE(texto.contains("12345678901")) << texto.toStdString();
+  EXPECT_FALSE(texto.contains("123.456.789-01")) << texto.toStdString();
   EXPECT_TRUE(Diario().contains("CONFIRM"));
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
 }
@@ -256,6 +276,40 @@ TEST_F(KioskCardRecordingTest, ExitThatCannotBeRecorded_UndoesTheCardTransaction
       << mensagens_.join(" | ").toStdString();
   EXPECT_GE(Base().Count("SYS_LOG", "TX_LOG containing 'sem produto'"), 1) << "the reason is logged";
   EXPECT_EQ(Page(), Main().tabInicio);
+}
+
+// The network refuses the first confirmation of a payment whose exit was recorded: the kiosk says so
+// and the transaction stays pending; the next payment confirms it first. It is never undone.
+TEST_F(KioskCardRecordingTest, ConfirmationRefused_IsConfirmedBeforeTheNextPayment_NeverUndone) {
+  ComCartao("confirm-refused-once.txt");
+  StartKiosk();
+  const QString primeiro = LookUp("250101120020", 40);
+  QTest::mouseClick(Main().PnlBtnPagarCartaoDebito, Qt::LeftButton);
+
+  EXPECT_EQ(Base().Movto(primeiro, "FL_STATUS_ACESSO"), "4");
+  EXPECT_FALSE(Base().Movto(primeiro, "FIN_MOVTO_ID").isEmpty());
+  EXPECT_TRUE(
+      mensagens_.contains(QString("PAGAMENTO REGISTRADO, MAS NÃO CONFIRMADO COM A REDE.\rPROCURE O ATENDIMENTO.")))
+      << mensagens_.join(" | ").toStdString();
+  EXPECT_GE(Base().Count("SYS_LOG", "TX_LOG containing 'recusou a confirma'"), 1);
+  EXPECT_TRUE(Recibo().contains("NSU 000001")) << "the receipt is printed all the same";
+  EXPECT_EQ(DesdeCRT(Diario()).last(), "UNACKNOWLEDGED");
+  ASSERT_EQ(Main().TEF->RespostasPendentes().Itens.size(), 1);
+  EXPECT_EQ(Page(), Main().tabInicio);
+
+  const QString segundo = LookUp("250101120021", 40);
+  QTest::mouseClick(Main().PnlBtnPagarCartaoDebito, Qt::LeftButton);
+
+  EXPECT_EQ(Base().Movto(segundo, "FL_STATUS_ACESSO"), "4");
+  EXPECT_EQ(Base().Movto(primeiro, "FL_STATUS_ACESSO"), "4");
+  EXPECT_TRUE(Main().TEF->RespostasPendentes().Itens.isEmpty());
+  // In the journal file: the refusal, the confirmation sent again before the next payment, then that
+  // payment confirmed; nothing undone.
+  QStringList resolucoes;
+  for (const TTefLinha& l : TTefDiario::LerArquivo(Main().TEF->PayGoWeb.ArqLOG))
+    if (QStringList{"CRT", "CONFIRM", "UNDO", "UNACKNOWLEDGED"}.contains(l.Palavra()))
+      resolucoes << QStringList{l.Palavra(), l.Campo("nsu"), l.Campo("reason")}.join(' ').trimmed();
+  EXPECT_EQ(resolucoes, (QStringList{"CRT", "UNACKNOWLEDGED 000001", "CONFIRM 000001 retry", "CRT", "CONFIRM 000002"}));
 }
 
 TEST_F(KioskCardRecordingTest, PrinterFailureAfterTheExitIsRecorded_KeepsThePayment) {

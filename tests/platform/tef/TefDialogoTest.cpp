@@ -1,8 +1,10 @@
 // The network's dialogue with the point of sale during a payment: messages, menus, field captures,
 // the pin pad, waits for the host, keyboard and mouse blocking, and every way it can end early.
+#include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "platform/tef/TefDialogoPDV.h"
 #include "tests/platform/tef/TefFixture.h"
 
 namespace {
@@ -29,7 +31,7 @@ TEST_F(TefDialogo, MenuAndField_AreAnsweredByThePointOfSaleAndJournalled) {
   EXPECT_EQ(
       Linha("MENU").Texto(),
       "MENU title=\"FORMA DE PAGAMENTO\" options=\"1 - A VISTA|2 - PARCELADO\" chosen=1 option=\"2 - PARCELADO\"");
-  EXPECT_EQ(Linha("FIELD").Texto(), "FIELD title=\"DIGITE O CPF\" answer=12345678901");
+  EXPECT_EQ(Linha("FIELD").Texto(), "FIELD title=\"DIGITE O CPF\" length=11");
 }
 
 TEST_F(TefDialogo, MessagesAndPinPad_ReachThePointOfSaleAsScripted) {
@@ -134,16 +136,37 @@ TEST_F(TefDialogo, FieldOutsideItsLengths_IsAskedAgainThreeTimesAtMost) {
   }
 }
 
-TEST_F(TefDialogo, HiddenAnswer_NeverReachesTheJournal) {
-  tef.PayGoWeb.ArqLOG = Pasta("LogTEFPayGOWeb.txt");
-  Iniciar("[crt]\nfield title=SENHA hidden=1 min=4 max=4\napprove\n");
-  respostasCampo = {"4321"};
-  ASSERT_TRUE(tef.CRT(kValor, "01"));
-  EXPECT_TRUE(campos.value(0).OcultarDadosDigitados);
-  EXPECT_EQ(Linha("FIELD").Campo("answer"), "***");
-  QFile arquivo(tef.PayGoWeb.ArqLOG);
-  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
-  EXPECT_FALSE(arquivo.readAll().contains("4321"));
+// A network may ask for a card number, its expiry or its security code without marking the field
+// hidden: no typed value reaches the journal, only the prompt and the length.
+TEST_F(TefDialogo, TypedAnswers_NeverReachTheJournal) {
+  struct Caso {
+    const char* campo;
+    const char* resposta;
+    const char* linha;
+  };
+  const Caso casos[] = {
+      {"field title=SENHA hidden=1 min=4 max=4", "4321", "FIELD title=SENHA length=4"},
+      {"field title=\"NUMERO DO CARTAO\" type=numeric", "4111111111111111",
+       "FIELD title=\"NUMERO DO CARTAO\" length=16"},
+      {"field title=VALIDADE type=numeric mask=\"@@/@@\"", "1230", "FIELD title=VALIDADE length=4"},
+      {"field title=CVV type=numeric min=3 max=4", "987", "FIELD title=CVV length=3"},
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.campo);
+    tef.PayGoWeb.ArqLOG = Pasta(QStringLiteral("log%1/LogTEFPayGOWeb.txt").arg(++n));
+    QDir().mkpath(Pasta(QStringLiteral("log%1").arg(n)));
+    Iniciar(QStringLiteral("[crt]\n%1\napprove\n").arg(c.campo));
+    respostasCampo = {c.resposta};
+    ASSERT_TRUE(tef.CRT(kValor, "01"));
+    tef.ConfirmarTransacoesPendentes(true);
+    EXPECT_EQ(tef.PayGoWeb.Diario.Linhas("FIELD").last().Texto(), c.linha);
+    QFile arquivo(tef.PayGoWeb.ArqLOG);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray diario = arquivo.readAll();
+    EXPECT_TRUE(diario.contains(QByteArray(c.linha))) << diario.toStdString();
+    EXPECT_FALSE(diario.contains(c.resposta)) << diario.toStdString();
+  }
 }
 
 TEST_F(TefDialogo, HostSlowerThanEsperaSTS_RaisesAndGivesTheKeyboardBack) {
@@ -157,6 +180,14 @@ TEST_F(TefDialogo, HostSlowerThanEsperaSTS_RaisesAndGivesTheKeyboardBack) {
 
   tef.EsperaSTS = 0;  // no limit
   EXPECT_TRUE(tef.CRT(kValor, "01"));
+}
+
+// A wait whose steps do not fit an int is still cut at EsperaSTS, never skipped.
+TEST_F(TefDialogo, WaitTooLongToCountInAnInt_StillTimesOut) {
+  tef.EsperaSTS = 2;
+  TTefDialogoPDV dialogo(tef);
+  EXPECT_EQ(Falha([&] { dialogo.Aguarda(600000000); }), "A rede de pagamento não respondeu em 2 segundos.");
+  EXPECT_EQ(Linha("WAIT").Texto(), "WAIT seconds=600000000 timeout=1");
 }
 
 TEST_F(TefDialogo, WaitForTheHost_KeepsThePointOfSaleInformed) {

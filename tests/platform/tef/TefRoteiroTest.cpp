@@ -56,8 +56,11 @@ TEST(TefRoteiro, BadLines_AreReportedWithTheirNumber) {
       {"[crt]\nmenu title=X\napprove", "linha 2: \"menu\" pede o campo \"options\""},
       {"[crt]\nmessage txt=a\napprove", "linha 2: campo desconhecido \"txt\" em \"message\""},
       {"[crt]\nmessage ms=soon\napprove", "linha 2: \"soon\" não é um número válido para \"ms\" (mínimo -1)"},
-      {"[crt]\nwait seconds=-2\napprove", "linha 2: \"-2\" não é um número válido para \"seconds\" (mínimo 0)"},
+      {"[crt]\nwait seconds=-2\napprove", "linha 2: \"-2\" não é um número válido para \"seconds\" (de 0 a 86400)"},
       {"[crt]\nwait\napprove", "linha 2: \"wait\" pede o campo \"seconds\""},
+      {"[crt]\nwait seconds=600000000\napprove",
+       "linha 2: \"600000000\" não é um número válido para \"seconds\" (de 0 a 86400)"},
+      {"[crt]\napprove refuse-confirm=-1", "linha 2: \"-1\" não é um número válido para \"refuse-confirm\" (mínimo 0)"},
       {"[crt]\nmessage to=everyone\napprove",
        "linha 2: \"everyone\" não vale para \"to\"; use um de: operator, client, all"},
       {"[crt]\npinpad op=fingerprint\napprove",
@@ -97,7 +100,8 @@ TEST(TefRoteiro, StepsAndDefaults_AreRead) {
       "decline\n",
       "s.txt");
   ASSERT_EQ(roteiro.Secoes(TTefSecaoTipo::Inicio).size(), 1);
-  const auto& pendente = std::get<TefPasso::Pendente>(roteiro.Secoes(TTefSecaoTipo::Inicio)[0].passos[0]);
+  // A copy: the list Secoes() returns is gone at the end of the statement.
+  const auto pendente = std::get<TefPasso::Pendente>(roteiro.Secoes(TTefSecaoTipo::Inicio)[0].passos[0]);
   EXPECT_EQ(pendente.valor, TMoney::FromCents(850));
 
   const TTefSecao crt = roteiro.Secoes(TTefSecaoTipo::CRT).value(0);
