@@ -73,10 +73,11 @@ struct TSerialLine::Port {
     arrived.notify_all();
   }
 
-  // Port thread: a device that vanished or cannot be read any more is closed, so that the
-  // owner's next open starts afresh instead of reading a dead descriptor.
+  // Port thread: a device that vanished is closed, so that the owner's next open starts afresh
+  // instead of reading a dead descriptor. A read that found nothing to read (the port reports it as
+  // ReadError when a write's wait already took the bytes) leaves the port as it is.
   void OnError(QSerialPort::SerialPortError e) {
-    if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError) return;
+    if (e != QSerialPort::ResourceError) return;
     const QString why = serial->errorString();
     serial->close();
     std::lock_guard<std::mutex> lock(mutex);
