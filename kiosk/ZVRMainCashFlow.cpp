@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <exception>
+#include <functional>
 
 #include "framework/BRX_App.h"
 #include "framework/gui/BRXMensagens.h"
@@ -18,6 +19,24 @@ namespace {
 constexpr auto kPausaPartida = 500ms;
 constexpr auto kPausaRecolher = 400ms;
 constexpr auto kPausaReset = 500ms;
+
+/// A command the kiosk sends on its own (start-up, restart): one that fails is already in the
+/// system log (the driver logs it) and the kiosk goes on without it.
+void SemParar(const std::function<void()>& comando) {
+  try {
+    comando();
+  } catch (const std::exception&) {
+  }
+}
+
+/// A command of the cash test page: one that fails says why.
+void ComandoTeste(const std::function<void()>& comando) {
+  try {
+    comando();
+  } catch (const std::exception& e) {
+    MensagemErro(ExceptionMessage(e));
+  }
+}
 }  // namespace
 
 void TZVR_Main::CriarCashFlow() {
@@ -29,20 +48,21 @@ void TZVR_Main::CriarCashFlow() {
   CashFlow->OnStatus = [this] { CashFlowStatusConexao(); };
   CashFlow->OnLog = [this](const QString& linha) { CashFlowLog(linha); };
   CashFlow->OnPagamentoConcluido = [this] { FinalizarPagamento(); };
+  CashFlow->OnFalha = [](const QString& texto) { App()->GravarLog(texto); };
   CashFlow->Start();
   PausarTela(kPausaPartida);
   CashFlow->IniciarRecebimento();
   PausarTela(kPausaRecolher);
-  CashFlow->AceitarNota();
+  SemParar([this] { CashFlow->AceitarNota(); });
   PausarTela(kPausaRecolher);
   CashFlow->PararRecebimento();
 }
 
 void TZVR_Main::ReiniciarCashFlow() {
   if (CashFlow == nullptr) return;
-  CashFlow->ResetNoteiro();
+  SemParar([this] { CashFlow->ResetNoteiro(); });
   PausarTela(kPausaReset);
-  CashFlow->ResetMoedeiro();
+  SemParar([this] { CashFlow->ResetMoedeiro(); });
   PausarTela(kPausaReset);
 }
 
@@ -60,11 +80,12 @@ void TZVR_Main::LigarPaginaCashFlow() {
   const bool comDriver = CashFlow != nullptr;
   for (const auto& [botao, comando] : comandos) {
     botao->setEnabled(comDriver);
-    connect(botao, &QPushButton::clicked, this, [this, comando] { (CashFlow.get()->*comando)(); });
+    connect(botao, &QPushButton::clicked, this,
+            [this, comando] { ComandoTeste([this, comando] { (CashFlow.get()->*comando)(); }); });
   }
   btnLiberarMoedas->setEnabled(comDriver);
   edtQtdeMoedas->setEnabled(comDriver);
-  connect(btnLiberarMoedas, &QPushButton::clicked, this, [this] { LiberarMoedasTeste(); });
+  connect(btnLiberarMoedas, &QPushButton::clicked, this, [this] { ComandoTeste([this] { LiberarMoedasTeste(); }); });
 }
 
 void TZVR_Main::LiberarMoedasTeste() {

@@ -208,7 +208,18 @@ TMoney TZVR_Main::PagarTroco() {
   if (!ReceberDinheiro) return TMoney();
   const TMoney troco = CashFlow->Troco();
   if (troco <= TMoney()) return TMoney();
-  const qint64 moedas = LiberarTroco(troco);
+  const TMoney liberadoAntes = CashFlow->ValorLiberado();
+  qint64 moedas = 0;
+  try {
+    moedas = LiberarTroco(troco);
+  } catch (const std::exception& e) {
+    // Paid is what went out: the coins of the payout commands written before the failure.
+    const TMoney pago = CashFlow->ValorLiberado() - liberadoAntes;
+    ExibirFalha(kFalhaTroco,
+                QStringLiteral("Troco não pago: %1 de %2\r").arg(FormatMoneyBR(troco - pago), FormatMoneyBR(troco)) +
+                    ExceptionMessage(e));
+    return pago;
+  }
   ExibirMensagem("RETIRE SEU TROCO");
   PausarTela(kPausaMensagem);
   return MenorValor * moedas;

@@ -80,57 +80,90 @@ void TNV31DeviceCashFlowMDB2RS232WaferLife::RaiseStatus() {
   if (OnStatus) Synchronize(OnStatus);
 }
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::EnviarComando(const QByteArray& bytes) {
+void TNV31DeviceCashFlowMDB2RS232WaferLife::EnviarComando(const QByteArray& bytes) { serial_.Write(bytes); }
+
+void TNV31DeviceCashFlowMDB2RS232WaferLife::Enviar(const QString& nome, const QByteArray& bytes) {
   try {
-    serial_.Write(bytes);
+    EnviarComando(bytes);
   } catch (const std::exception& e) {
-    GravarLog(ExceptionMessage(e));
+    RegistrarFalha(nome, QStringLiteral("Comando %1 (%2) não enviado: %3")
+                             .arg(nome, QString::fromLatin1(bytes.toHex(' ').toUpper()), ExceptionMessage(e)));
+    throw;
   }
 }
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::Chavear(const QByteArray& comando, std::atomic<bool>& ativo, bool ligar) {
-  EnviarComando(comando);
+void TNV31DeviceCashFlowMDB2RS232WaferLife::RegistrarFalha(const QString& tipo, const QString& texto) {
+  GravarLog(texto);
+  falhas_.Registrar(tipo, QStringLiteral("Cash Flow: ") + texto, [this](const QString& linha) {
+    if (OnFalha) OnFalha(linha);
+  });
+}
+
+void TNV31DeviceCashFlowMDB2RS232WaferLife::Chavear(const QString& nome, const QByteArray& comando,
+                                                    std::atomic<bool>& ativo, bool ligar) {
+  Enviar(nome, comando);
   ativo = ligar;
+  if (ligar) DispositivoLigado();
   RaiseStatus();
 }
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::ResetMoedeiro() { EnviarComando(mdb::ResetMoedeiro()); }
+void TNV31DeviceCashFlowMDB2RS232WaferLife::ResetMoedeiro() {
+  Enviar(QStringLiteral("ResetMoedeiro"), mdb::ResetMoedeiro());
+}
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::AtivarMoedeiro() { Chavear(mdb::TiposMoeda(true), moedeiroAtivo_, true); }
+void TNV31DeviceCashFlowMDB2RS232WaferLife::AtivarMoedeiro() {
+  Chavear(QStringLiteral("AtivarMoedeiro"), mdb::TiposMoeda(true), moedeiroAtivo_, true);
+}
 
 void TNV31DeviceCashFlowMDB2RS232WaferLife::DesativarMoedeiro() {
-  Chavear(mdb::TiposMoeda(false), moedeiroAtivo_, false);
+  Chavear(QStringLiteral("DesativarMoedeiro"), mdb::TiposMoeda(false), moedeiroAtivo_, false);
 }
 
 void TNV31DeviceCashFlowMDB2RS232WaferLife::LiberarMoedas(std::int64_t quantidade) {
+  std::int64_t pagas = 0;
+  PagarMoedas(quantidade, pagas);
+}
+
+void TNV31DeviceCashFlowMDB2RS232WaferLife::PagarMoedas(std::int64_t quantidade, std::int64_t& pagas) {
   bool primeiro = true;
   while (quantidade > 0) {
     if (!primeiro) Sleep(kPausaEntrePagamentos);
     const std::int64_t parte = std::min(quantidade, kMaxMoedasPorComando);
-    EnviarComando(mdb::PagarMoedas(static_cast<quint8>(parte)));
+    Enviar(QStringLiteral("LiberarMoedas"), mdb::PagarMoedas(static_cast<quint8>(parte)));
+    pagas += parte;
     quantidade -= parte;
     primeiro = false;
   }
 }
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::ResetNoteiro() { EnviarComando(mdb::ResetNoteiro()); }
+void TNV31DeviceCashFlowMDB2RS232WaferLife::ResetNoteiro() {
+  Enviar(QStringLiteral("ResetNoteiro"), mdb::ResetNoteiro());
+}
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::AtivarNoteiro() { Chavear(mdb::TiposNota(true), noteiroAtivo_, true); }
+void TNV31DeviceCashFlowMDB2RS232WaferLife::AtivarNoteiro() {
+  Chavear(QStringLiteral("AtivarNoteiro"), mdb::TiposNota(true), noteiroAtivo_, true);
+}
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::DesativarNoteiro() { Chavear(mdb::TiposNota(false), noteiroAtivo_, false); }
+void TNV31DeviceCashFlowMDB2RS232WaferLife::DesativarNoteiro() {
+  Chavear(QStringLiteral("DesativarNoteiro"), mdb::TiposNota(false), noteiroAtivo_, false);
+}
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::AceitarNota() { EnviarComando(mdb::Escrow(true)); }
+void TNV31DeviceCashFlowMDB2RS232WaferLife::AceitarNota() { Enviar(QStringLiteral("AceitarNota"), mdb::Escrow(true)); }
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::DevolverNota() { EnviarComando(mdb::Escrow(false)); }
+void TNV31DeviceCashFlowMDB2RS232WaferLife::DevolverNota() {
+  Enviar(QStringLiteral("DevolverNota"), mdb::Escrow(false));
+}
 
 void TNV31DeviceCashFlowMDB2RS232WaferLife::Execute() {
   GravarLog(QStringLiteral("Cash Flow iniciado"));
   TNV31DeviceCashFlowBase::Execute();
+  falhas_.Descarregar(true);
   GravarLog(QStringLiteral("Cash Flow encerrado"));
 }
 
 void TNV31DeviceCashFlowMDB2RS232WaferLife::Processar() {
   TNV31DeviceCashFlowBase::Processar();
+  falhas_.Descarregar();
   try {
     Ciclo();
   } catch (const std::exception& e) {

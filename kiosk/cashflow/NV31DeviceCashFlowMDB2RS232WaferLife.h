@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 
+#include "framework/LogLimitado.h"
 #include "kiosk/cashflow/NV31DeviceCashFlowBase.h"
 #include "platform/serial/SerialLine.h"
 
@@ -18,7 +19,9 @@
 /// known line into a note or coin value (accounted by the base, then raised as OnEvento), raises
 /// OnStatus and pauses 100 ms. While the adapter stays silent the port is opened again every ten
 /// empty reads (about every two seconds), so an adapter plugged back in is heard again. The
-/// commands write MDB bytes to the line from any thread; each goes out whole.
+/// commands write MDB bytes to the line from any thread; each goes out whole, or raises when it
+/// cannot be written. A failed command and a failing value handler are logged, and kept in the
+/// system log through OnFalha at most once per kind every ten seconds (debug switch or not).
 ///
 /// Events run on the GUI thread: raised by the worker they are handed over and the worker waits;
 /// raised by a command on the GUI thread they run directly. Set them before Start.
@@ -46,6 +49,10 @@ class TNV31DeviceCashFlowMDB2RS232WaferLife : public TNV31DeviceCashFlowBase {
   std::function<void()> OnStatus;
   /// One log line (only while the log is on).
   std::function<void(const QString&)> OnLog;
+  /// One row for the system log: a command that could not be written or a value handler that
+  /// failed, at most one per kind every TZVRLogLimitado::kIntervalo. Runs on the thread that met
+  /// the fault.
+  std::function<void(const QString&)> OnFalha;
   /// Value of coin types A to E and of note types A to E; set before Start.
   std::array<TMoney, 5> ValorMoeda{};
   std::array<TMoney, 5> ValorNota{};
@@ -71,8 +78,10 @@ class TNV31DeviceCashFlowMDB2RS232WaferLife : public TNV31DeviceCashFlowBase {
   /// Reads in a row that brought no line.
   int LeiturasVazias() const { return leiturasVazias_.load(); }
 
-  // Commands. A write failure is logged, never raised.
+  /// Writes the bytes of one command; raises ESerialError when they cannot all be written (port
+  /// closed, adapter gone, short write).
   void EnviarComando(const QByteArray& bytes);
+  // Commands. A command that cannot be written is logged (see OnFalha) and raised.
   void ResetMoedeiro();
   void AtivarMoedeiro();
   void DesativarMoedeiro();
@@ -100,16 +109,19 @@ class TNV31DeviceCashFlowMDB2RS232WaferLife : public TNV31DeviceCashFlowBase {
   void DesabilitarNoteiro() override { DesativarNoteiro(); }
   void RecolherNota() override { AceitarNota(); }
   void RetornarNota() override { DevolverNota(); }
-  void PagarMoedas(std::int64_t quantidade) override { LiberarMoedas(quantidade); }
+  void PagarMoedas(std::int64_t quantidade, std::int64_t& pagas) override;
   void ValorRegistrado(const TCashFlowValor& valor) override;
+  void RegistrarFalha(const QString& tipo, const QString& texto) override;
 
  private:
   void Ciclo();
   void AbrirPorta(const QString& porta);
   void TratarLinha(const TReceivedLine& linha);
   void RaiseStatus();
-  /// Sends an acceptor's switch command, notes what was asked and raises OnStatus.
-  void Chavear(const QByteArray& comando, std::atomic<bool>& ativo, bool ligar);
+  /// Writes the command `nome`; a failure is logged under that name and raised.
+  void Enviar(const QString& nome, const QByteArray& bytes);
+  /// Sends an acceptor's switch command and, once written, notes what was asked and raises OnStatus.
+  void Chavear(const QString& nome, const QByteArray& comando, std::atomic<bool>& ativo, bool ligar);
 
   TSerialLine serial_;
   mutable std::mutex portaMutex_;
@@ -122,4 +134,5 @@ class TNV31DeviceCashFlowMDB2RS232WaferLife : public TNV31DeviceCashFlowBase {
   std::atomic<bool> noteiroAtivo_{false};
   std::atomic<int> leiturasVazias_{0};
   std::uint64_t linhasPerdidas_ = 0;  // worker
+  TZVRLogLimitado falhas_;
 };

@@ -1,5 +1,7 @@
 #include "platform/serial/SerialLine.h"
 
+#include <poll.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -9,6 +11,12 @@
 #include <mutex>
 
 namespace {
+
+/// The device behind the descriptor hung up or went away.
+bool HungUp(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 QSerialPort::Parity ParityOf(char parity) {
   switch (parity) {
@@ -74,9 +82,12 @@ struct TSerialLine::Port {
   }
 
   // Port thread: a device that vanished or cannot be read any more is closed, so that the
-  // owner's next open starts afresh instead of reading a dead descriptor.
+  // owner's next open starts afresh instead of reading a dead descriptor. A read that merely found
+  // nothing (the port reports it as ReadError when a write's wait took the bytes first) leaves a
+  // port whose device is still there open.
   void OnError(QSerialPort::SerialPortError e) {
     if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError) return;
+    if (e == QSerialPort::ReadError && !HungUp(serial->handle())) return;
     const QString why = serial->errorString();
     serial->close();
     std::lock_guard<std::mutex> lock(mutex);

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "framework/BRX_Thread.h"
+#include "framework/LogLimitado.h"
 #include "server/equipment/LeiturasDescartadas.h"
-#include "server/equipment/LogLimitado.h"
 #include "server/equipment/ZVREquipParams.h"
 
 class TVekDBConnection;

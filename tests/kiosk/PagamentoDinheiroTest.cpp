@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 using pagamento_fixture::PagamentoTest;
 using namespace estado_kiosk;
 
+constexpr int kNota2 = 0;   // type A
 constexpr int kNota5 = 1;   // type B
 constexpr int kNota10 = 2;  // type C
 constexpr int kMoeda1 = 4;  // type E
@@ -72,29 +73,68 @@ TEST_F(KioskCashPaymentTest, NoteAboveTheFee_IsStacked_TheExitRecorded_AndTheCha
   EXPECT_TRUE(Recibo().contains(QRegularExpression("Troco: R\\$ +5[.,]00"))) << Recibo().toStdString();
 }
 
-TEST_F(KioskCashPaymentTest, Cancel_GivesTheNoteInEscrowBack_AndTheCoinsTakenInCoins) {
+TEST_F(KioskCashPaymentTest, NotesStackedOnlyWhenDue_ANoteThatCompletesThePaymentIsStackedAndTheChangePaid) {
   folder_.SetConfig("CASHFLOW", "CASHFLOWAUTORECOLHERNOTA", "FALSE");
+  struct Caso {
+    const char* nome;
+    const char* ticket;
+    std::vector<int> moedas;
+    int nota;
+    int troco;  // coins of 0,50
+    const char* pago;
+  };
+  const Caso casos[] = {
+      {"one note", "250101120016", {}, kNota10, 10, "VALOR PAGO: 10,00"},
+      {"coins, then a note", "250101120017", {kMoeda1}, kNota5, 2, "VALOR PAGO: 6,00"},
+  };
+  StartKiosk();
+  for (const Caso& c : casos) {
+    const QString id = LookUp(c.ticket, 40);  // 5,00
+    const std::int64_t pagasAntes = sim_.MoedasPagas();
+    PayInCash();
+    for (const int moeda : c.moedas) ASSERT_TRUE(sim_.InserirMoeda(moeda)) << c.nome;
+    QTRY_COMPARE(Main().CashFlow->ValorMoedas(), TMoney::FromCents(100 * static_cast<int>(c.moedas.size())));
+    ASSERT_TRUE(sim_.InserirNota(c.nota)) << c.nome;
+    WaitForIdle();
+
+    EXPECT_EQ(sim_.NotasEmpilhadas(), &c - casos + 1) << c.nome;
+    EXPECT_EQ(sim_.NotasDevolvidas(), 0) << c.nome;
+    EXPECT_EQ(sim_.MoedasPagas() - pagasAntes, c.troco) << c.nome;
+    EXPECT_TRUE(mensagens_.contains(QString(c.pago))) << c.nome << ": " << mensagens_.join(" | ").toStdString();
+    EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4") << c.nome;
+    EXPECT_EQ(Baixa(id), std::make_pair(QString("1"), TMoney::FromCents(500))) << c.nome;
+  }
+}
+
+TEST_F(KioskCashPaymentTest, NotesStackedOnlyWhenDue_ANoteShortOfTheFeeThenCancel_GivesTheNoteBackAndTheCoinsInCoins) {
+  folder_.SetConfig("CASHFLOW", "CASHFLOWAUTORECOLHERNOTA", "FALSE");
+  folder_.SetConfig("CASHFLOW", "VALORNOTA_A", "2");
   StartKiosk();
   const QString id = LookUp("250101120011", 40);
   const int linhasAntes = LinhasFinanceiras();
   PayInCash();
   ASSERT_TRUE(sim_.InserirMoeda(kMoeda1));
   QTRY_VERIFY(mensagens_.contains(QString("VALOR PAGO: 1,00")));
-  ASSERT_TRUE(sim_.InserirNota(kNota5));
-  QTRY_VERIFY(mensagens_.contains(QString("VALOR PAGO: 6,00")));
-  EXPECT_EQ(Main().Estado, kFormaPagamento) << "a note in escrow is not money received yet";
+  ASSERT_TRUE(sim_.InserirNota(kNota2));
+  QTRY_VERIFY(mensagens_.contains(QString("VALOR PAGO: 3,00")));
+  QTest::qWait(Real(1000ms));
+  EXPECT_EQ(Main().Estado, kFormaPagamento) << "3,00 of 5,00: the note waits in escrow";
+  EXPECT_EQ(sim_.NotaEmEscrow(), kNota2);
 
   sim_.LimparComandos();
   QTest::mouseClick(Main().pnlFormaPGTOPBtnCancelar, Qt::LeftButton);
   QTRY_COMPARE(sim_.MoedasPagas(), 2);
-  QTRY_VERIFY(!sim_.NotaEmEscrow().has_value());
+  QTRY_COMPARE(sim_.NotasDevolvidas(), 1);
+  EXPECT_FALSE(sim_.NotaEmEscrow().has_value());
+  EXPECT_EQ(sim_.NotasEmpilhadas(), 0);
   const auto comandos = sim_.Comandos();
-  EXPECT_NE(std::find(comandos.begin(), comandos.end(), mdb::Escrow(false)), comandos.end()) << "returned";
   EXPECT_EQ(std::find(comandos.begin(), comandos.end(), mdb::Escrow(true)), comandos.end()) << "never stacked";
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "1");
   EXPECT_EQ(LinhasFinanceiras(), linhasAntes);
   EXPECT_TRUE(Recibo().isEmpty());
   EXPECT_EQ(Page(), Main().tabInicio);
+  QTest::qWait(Real(1000ms));
+  EXPECT_EQ(sim_.MoedasPagas(), 2) << "given back once";
 }
 
 TEST_F(KioskCashPaymentTest, ExitThatCannotBeRecorded_GivesAllTheMoneyBack_AndPrintsNothing) {
@@ -126,6 +166,32 @@ TEST_F(KioskCashPaymentTest, PrinterFailureAfterTheExitIsRecorded_PaysTheChangeO
   EXPECT_TRUE(mensagens_.contains(QString("NÃO FOI POSSÍVEL IMPRIMIR O RECIBO.")));
   QTest::qWait(Real(1000ms));
   EXPECT_EQ(sim_.MoedasPagas(), 10) << "the change of 5,00, never the 10,00 paid";
+}
+
+TEST_F(KioskCashPaymentTest, AdapterUnpluggedBeforeTheChange_ShowsTheFailure_LogsWhatWasNotPaid_PrintsWhatWas) {
+  StartKiosk();
+  const QString ticket = "250101120018";
+  const QString id = LookUp(ticket, 40);
+  QObject::connect(&Main(), &TZVR_Main::MensagemExibida, [this](const QString& texto) {
+    if (texto == "AGUARDE A IMPRESSESSAO DO RECIBO") sim_.Desconectar();
+  });
+  PayInCash();
+  ASSERT_TRUE(sim_.InserirNota(kNota10));
+  WaitForIdle();
+
+  EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4") << "the exit stands: the note was taken for it";
+  EXPECT_TRUE(mensagens_.contains(QString("NÃO FOI POSSÍVEL LIBERAR O TROCO.\rPROCURE O ATENDIMENTO.")))
+      << mensagens_.join(" | ").toStdString();
+  EXPECT_FALSE(mensagens_.contains(QString("RETIRE SEU TROCO")));
+  EXPECT_EQ(sim_.MoedasPagas(), 0);
+  EXPECT_EQ(Main().CashFlow->ValorLiberado(), TMoney()) << "no coin counted as paid";
+  EXPECT_EQ(Base().Count("SYS_LOG", "TX_LOG containing '" + ticket +
+                                        "' and TX_LOG containing 'LIBERAR O TROCO' and "
+                                        "TX_LOG containing 'pago: 5,00 de 5,00'"),
+            1);
+  EXPECT_GE(Base().Count("SYS_LOG", "TX_LOG containing 'Comando DesativarNoteiro (34 00 00 00 00)'"), 1)
+      << "the failed switch-off is in the system log too";
+  EXPECT_TRUE(Recibo().contains(QRegularExpression("Troco: R\\$ +0[.,]00"))) << Recibo().toStdString();
 }
 
 TEST_F(KioskCashPaymentTest, TestPaymentAfterACashPaymentWithChange_PaysNoChangeAgain) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "kiosk/cashflow/NV31DeviceCashFlowBase.h"
 #include "platform/Exception.h"
@@ -18,19 +20,47 @@ TCashFlowValor Escrow(const char* valor) { return {kNoteiro, 1, kNenhum, kNotaEm
 TCashFlowValor Empilhada(const char* valor) { return {kNoteiro, 1, kCaixa, kNotaEmpilhada, R(valor)}; }
 TCashFlowValor Devolvida(const char* valor) { return {kNoteiro, 1, kNenhum, kNotaDevolvida, R(valor)}; }
 
-/// The money side alone, with a device that only records what it is asked to do.
+/// The money side alone, with a device that only records what it is asked to do, and fails the
+/// commands it is told to.
 class DispositivoGravado : public TNV31DeviceCashFlowBase {
  public:
   QStringList chamadas;
+  /// Hooks that raise, as a device whose command cannot be written.
+  QStringList falhar;
+  /// A payout writes at most this many coins, then raises.
+  std::int64_t moedasAteFalhar = -1;
+  /// The value hook raises.
+  bool valorFalha = false;
+  QStringList falhas;
+  /// Whether the session was open when each hook ran.
+  QList<bool> ativoNaChamada;
 
  protected:
-  void HabilitarMoedeiro() override { chamadas << "HabilitarMoedeiro"; }
-  void DesabilitarMoedeiro() override { chamadas << "DesabilitarMoedeiro"; }
-  void HabilitarNoteiro() override { chamadas << "HabilitarNoteiro"; }
-  void DesabilitarNoteiro() override { chamadas << "DesabilitarNoteiro"; }
-  void RecolherNota() override { chamadas << "RecolherNota"; }
-  void RetornarNota() override { chamadas << "RetornarNota"; }
-  void PagarMoedas(std::int64_t n) override { chamadas << QString("PagarMoedas %1").arg(n); }
+  void HabilitarMoedeiro() override { Chamada("HabilitarMoedeiro"); }
+  void DesabilitarMoedeiro() override { Chamada("DesabilitarMoedeiro"); }
+  void HabilitarNoteiro() override { Chamada("HabilitarNoteiro"); }
+  void DesabilitarNoteiro() override { Chamada("DesabilitarNoteiro"); }
+  void RecolherNota() override { Chamada("RecolherNota"); }
+  void RetornarNota() override { Chamada("RetornarNota"); }
+  void PagarMoedas(std::int64_t n, std::int64_t& pagas) override {
+    chamadas << QString("PagarMoedas %1").arg(n);
+    if (moedasAteFalhar >= 0 && n > moedasAteFalhar) {
+      pagas += moedasAteFalhar;
+      throw Exception("porta fechada");
+    }
+    pagas += n;
+  }
+  void ValorRegistrado(const TCashFlowValor&) override {
+    if (valorFalha) throw Exception("tela indisponível");
+  }
+  void RegistrarFalha(const QString& tipo, const QString& texto) override { falhas << tipo + ": " + texto; }
+
+ private:
+  void Chamada(const QString& nome) {
+    chamadas << nome;
+    ativoNaChamada << Ativo();
+    if (falhar.contains(nome)) throw Exception(nome + " não enviado");
+  }
 };
 
 class CashFlowBaseTest : public testing::Test {
@@ -133,22 +163,117 @@ TEST_F(CashFlowBaseTest, PaymentComplete_ANoteInEscrowIsNotMoneyReceivedYet) {
   EXPECT_EQ(d_.ValorEscrow(), TMoney());
 }
 
-TEST_F(CashFlowBaseTest, AutoRecolherNota_StacksANoteInEscrowOnlyInAnOpenSession) {
+TEST_F(CashFlowBaseTest, AutoRecolherNota_StacksEveryNoteInEscrowOnlyInAnOpenSession) {
   d_.AutoRecolherNota = true;
   d_.SetValorAPagar(R("50"));
   d_.RegistrarValor(Escrow("5"));
-  EXPECT_FALSE(d_.chamadas.contains("RecolherNota")) << "no session: the note stays in escrow";
+  EXPECT_TRUE(d_.chamadas.isEmpty()) << "no session: the note stays in escrow";
+  d_.RegistrarValor(Devolvida("5"));
 
   d_.IniciarRecebimento();
   d_.RegistrarValor(Escrow("5"));
-  EXPECT_EQ(d_.chamadas.count("RecolherNota"), 1);
+  EXPECT_EQ(d_.chamadas.count("RecolherNota"), 1) << "stacked although it does not complete the payment";
   d_.RegistrarValor(Moeda("1"));
-  EXPECT_EQ(d_.chamadas.count("RecolherNota"), 1) << "only notes in escrow are stacked";
+  EXPECT_EQ(d_.chamadas.count("RecolherNota"), 1) << "one stack command per note";
+  d_.RegistrarValor(Empilhada("5"));
 
   d_.SetValorAPagar(TMoney());
   d_.RegistrarValor(Moeda("1"));  // completes the session
+  EXPECT_EQ(concluidos_, 1);
   d_.RegistrarValor(Escrow("20"));
   EXPECT_EQ(d_.chamadas.count("RecolherNota"), 1) << "a completed session takes no more money";
+}
+
+TEST_F(CashFlowBaseTest, WithoutAutoRecolherNota_ANoteIsStackedWhenItCompletesThePayment) {
+  struct Caso {
+    const char* nome;
+    std::vector<TCashFlowValor> valores;
+    QStringList chamadas;
+    int concluidos;
+  };
+  const Caso casos[] = {
+      {"a note of the amount due", {Escrow("10")}, {"RecolherNota"}, 0},
+      {"the stacked report completes", {Escrow("10"), Empilhada("10")}, {"RecolherNota"}, 1},
+      {"a note above the amount due", {Escrow("20"), Empilhada("20")}, {"RecolherNota"}, 1},
+      {"coins, then a note that completes",
+       {Moeda("1"), Moeda("1"), Escrow("10"), Empilhada("10")},
+       {"RecolherNota"},
+       1},
+      {"a note short of the amount stays in escrow", {Moeda("1"), Escrow("5")}, {}, 0},
+      {"coins then make the note in escrow complete it",
+       {Escrow("5"), Moeda("1"), Moeda("4"), Empilhada("5")},
+       {"RecolherNota"},
+       1},
+      {"coins alone complete: the note in escrow is not taken", {Escrow("5"), Moeda("10")}, {}, 1},
+      {"a note returned is not stacked",
+       {Moeda("1"), Escrow("5"), Devolvida("5"), Escrow("10"), Empilhada("10")},
+       {"RecolherNota"},
+       1},
+  };
+  for (const Caso& c : casos) {
+    concluidos_ = 0;
+    d_.SetValorAPagar(R("10"));
+    d_.IniciarRecebimento();
+    for (const TCashFlowValor& v : c.valores) d_.RegistrarValor(v);
+    EXPECT_EQ(d_.chamadas, c.chamadas) << c.nome;
+    EXPECT_EQ(concluidos_, c.concluidos) << c.nome;
+    d_.chamadas.clear();
+  }
+}
+
+TEST_F(CashFlowBaseTest, PaymentComplete_WaitsForTheNoteBeingStacked_SoTheChangeCountsIt) {
+  d_.AutoRecolherNota = true;
+  d_.SetValorAPagar(R("5"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Escrow("10"));
+  ASSERT_EQ(d_.chamadas, QStringList{"RecolherNota"});
+  d_.RegistrarValor(Moeda("5"));
+  EXPECT_EQ(concluidos_, 0) << "the stacked note is on its way";
+  d_.RegistrarValor(Empilhada("10"));
+  EXPECT_EQ(concluidos_, 1);
+  EXPECT_EQ(d_.Troco(), R("10"));
+}
+
+TEST_F(CashFlowBaseTest, PaymentComplete_RaisedOnceEvenWhenTheValueHookFails) {
+  d_.valorFalha = true;
+  d_.SetValorAPagar(R("2"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Moeda("1"));
+  EXPECT_EQ(concluidos_, 0);
+  d_.RegistrarValor(Moeda("1"));
+  d_.RegistrarValor(Moeda("1"));
+  EXPECT_EQ(concluidos_, 1);
+  EXPECT_EQ(d_.ValorRecebido(), R("3"));
+  ASSERT_EQ(d_.falhas.size(), 3);
+  EXPECT_TRUE(d_.falhas[0].contains("tela indisponível")) << d_.falhas[0].toStdString();
+}
+
+TEST_F(CashFlowBaseTest, PararRecebimento_ClosesTheSessionBeforeAnyDeviceCommand_AndHandsTheNoteInEscrowBack) {
+  d_.AceitaMoeda = d_.AceitaNota = true;
+  d_.SetValorAPagar(R("20"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Escrow("5"));
+  d_.chamadas.clear();
+  d_.ativoNaChamada.clear();
+  d_.PararRecebimento();
+  EXPECT_EQ(d_.chamadas, (QStringList{"RetornarNota", "DesabilitarMoedeiro", "DesabilitarNoteiro"}));
+  EXPECT_EQ(d_.ativoNaChamada, (QList<bool>{false, false, false}));
+}
+
+TEST_F(CashFlowBaseTest, FailingDeviceCommands_DoNotStopTheSession) {
+  d_.AceitaMoeda = d_.AceitaNota = true;
+  d_.AutoRecolherNota = true;
+  d_.falhar = {"HabilitarMoedeiro", "RecolherNota", "DesabilitarMoedeiro"};
+  d_.SetValorAPagar(R("20"));
+  d_.IniciarRecebimento();
+  EXPECT_TRUE(d_.Ativo());
+  d_.RegistrarValor(Escrow("5"));
+  d_.RegistrarValor(Moeda("1"));
+  EXPECT_EQ(d_.chamadas.count("RecolherNota"), 2) << "a stack that failed is tried again";
+  d_.PararRecebimento();
+  EXPECT_FALSE(d_.Ativo());
+  EXPECT_EQ(d_.chamadas.mid(d_.chamadas.size() - 3),
+            (QStringList{"RetornarNota", "DesabilitarMoedeiro", "DesabilitarNoteiro"}));
 }
 
 TEST_F(CashFlowBaseTest, IniciarEPararRecebimento_SwitchOnlyTheAcceptedDevices) {
@@ -203,6 +328,19 @@ TEST_F(CashFlowBaseTest, LiberarValorEmMoedas_CoinValueNotAboveZero_IsRefused) {
   EXPECT_TRUE(d_.chamadas.isEmpty());
 }
 
+TEST_F(CashFlowBaseTest, LiberarValorEmMoedas_AWriteThatFails_RaisesAndCountsOnlyTheCoinsWritten) {
+  struct Caso {
+    std::int64_t escritas;
+    const char* liberado;
+  };
+  for (const Caso c : {Caso{0, "0"}, Caso{4, "2"}}) {
+    d_.IniciarRecebimento();
+    d_.moedasAteFalhar = c.escritas;
+    EXPECT_THROW(d_.LiberarValorEmMoedas(R("5"), R("0.50")), Exception) << c.escritas;
+    EXPECT_EQ(d_.ValorLiberado(), R(c.liberado)) << c.escritas;
+  }
+}
+
 TEST_F(CashFlowBaseTest, LiberarValorEmMoedas_LeavesTheSessionAndItsTotalsAlone) {
   d_.AceitaMoeda = d_.AceitaNota = true;
   d_.SetValorAPagar(R("4.70"));
@@ -230,28 +368,79 @@ TEST_F(CashFlowBaseTest, CancelarRecebimento_ReturnsTheEscrowedNoteAndPaysBackWh
          d.RegistrarValor(Moeda("0.50"));
          d.RegistrarValor(Escrow("10"));
        },
-       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "RetornarNota", "PagarMoedas 3"}},
+       {"RetornarNota", "DesabilitarMoedeiro", "DesabilitarNoteiro", "PagarMoedas 3"}},
       {"only a note in escrow",
        [](DispositivoGravado& d) { d.RegistrarValor(Escrow("10")); },
-       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "RetornarNota"}},
+       {"RetornarNota", "DesabilitarMoedeiro", "DesabilitarNoteiro"}},
       {"change already paid out",
        [](DispositivoGravado& d) {
-         d.RegistrarValor(Empilhada("20"));
+         d.RegistrarValor(Empilhada("30"));
          d.PararRecebimento();
          d.LiberarValorEmMoedas(d.Troco(), R("0.50"));
        },
-       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "PagarMoedas 20"}},
+       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "PagarMoedas 40"}},
       {"nothing taken", [](DispositivoGravado&) {}, {"DesabilitarMoedeiro", "DesabilitarNoteiro"}},
   };
   for (const Caso& c : casos) {
     d_.AceitaMoeda = d_.AceitaNota = true;
-    d_.SetValorAPagar(R("10"));
+    d_.SetValorAPagar(R("20"));  // the note in escrow does not complete it
     d_.IniciarRecebimento();
     c.sessao(d_);
     d_.chamadas.clear();
     d_.CancelarRecebimento(R("0.50"));
     EXPECT_EQ(d_.chamadas, c.chamadas) << c.nome;
     EXPECT_FALSE(d_.Ativo()) << c.nome;
+  }
+}
+
+TEST_F(CashFlowBaseTest, AbandonedSession_MoneyReportedAfterTheCancelGoesBackOnce) {
+  struct Caso {
+    const char* nome;
+    bool autoRecolher;
+    std::vector<TCashFlowValor> antes;   // reported before the cancel
+    std::vector<TCashFlowValor> depois;  // reported after it
+    QStringList chamadas;                // from the cancel on
+    const char* liberado;
+  };
+  const Caso casos[] = {
+      {"a note stacked just before the cancel, reported after it",
+       true,
+       {Escrow("10")},
+       {Empilhada("10")},
+       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "PagarMoedas 20"},
+       "10"},
+      {"a note in escrow the cancel hands back",
+       false,
+       {Moeda("1"), Escrow("5")},
+       {Devolvida("5")},
+       {"RetornarNota", "DesabilitarMoedeiro", "DesabilitarNoteiro", "PagarMoedas 2"},
+       "1"},
+      {"a coin after the cancel",
+       true,
+       {Moeda("1")},
+       {Moeda("1")},
+       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "PagarMoedas 2", "PagarMoedas 2"},
+       "2"},
+      {"a note into escrow after the cancel",
+       true,
+       {},
+       {Escrow("5"), Devolvida("5")},
+       {"DesabilitarMoedeiro", "DesabilitarNoteiro", "RetornarNota"},
+       "0"},
+  };
+  for (const Caso& c : casos) {
+    d_.AceitaMoeda = d_.AceitaNota = true;
+    d_.AutoRecolherNota = c.autoRecolher;
+    d_.SetValorAPagar(R("20"));
+    d_.IniciarRecebimento();
+    for (const TCashFlowValor& v : c.antes) d_.RegistrarValor(v);
+    d_.chamadas.clear();
+    d_.CancelarRecebimento(R("0.50"));
+    for (const TCashFlowValor& v : c.depois) d_.RegistrarValor(v);
+    EXPECT_EQ(d_.chamadas, c.chamadas) << c.nome;
+    EXPECT_EQ(d_.ValorLiberado(), R(c.liberado)) << c.nome;
+    EXPECT_EQ(d_.ValorLiberado(), d_.ValorRecebido()) << c.nome << ": all that was kept went back";
+    EXPECT_EQ(concluidos_, 0) << c.nome;
   }
 }
 

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,10 @@ class CashFlowDriverTest : public testing::Test {
       vistos_.push_back({v, QThread::currentThread(), driver->ValorEscrow(), driver->ValorRecebido()});
     };
     d->OnStatus = [this] { ++status_; };
+    d->OnFalha = [this](const QString& linha) {
+      std::lock_guard<std::mutex> lock(falhasMutex_);
+      falhas_ << linha;
+    };
     d->OnLog = [this, driver](const QString& linha) {
       log_ << linha;
       if (linha.startsWith("Porta ") && linha.endsWith(" aberta")) aberturas_.push_back(driver->LeiturasVazias());
@@ -123,6 +129,13 @@ class CashFlowDriverTest : public testing::Test {
   int concluidos_ = 0;
   QThread* threadConcluido_ = nullptr;
   std::function<void()> aoConcluir_;
+  std::mutex falhasMutex_;  // rows come from the worker too
+  QStringList falhas_;
+
+  QStringList Falhas() {
+    std::lock_guard<std::mutex> lock(falhasMutex_);
+    return falhas_;
+  }
 };
 
 TEST_F(CashFlowDriverTest, Commands_SendTheirMdbBytesAndTrackTheAcceptors) {
@@ -167,11 +180,86 @@ TEST_F(CashFlowDriverTest, Commands_SendTheirMdbBytesAndTrackTheAcceptors) {
   }
 }
 
-TEST_F(CashFlowDriverTest, Commands_PortNotOpen_AreLoggedAndReturn) {
-  d_->AtivarMoedeiro();  // the worker has not opened the port
-  EXPECT_TRUE(d_->MoedeiroAtivo());
-  ASSERT_FALSE(log_.isEmpty());
-  EXPECT_TRUE(log_.last().contains("Falha ao escrever")) << log_.last().toStdString();
+TEST_F(CashFlowDriverTest, Commands_PortNotOpen_RaiseAndAreLoggedOncePerKindEveryTenSeconds) {
+  // The worker has not opened the port.
+  const std::pair<const char*, std::function<void(Driver&)>> comandos[] = {
+      {"AtivarMoedeiro", [](Driver& d) { d.AtivarMoedeiro(); }},
+      {"DesativarMoedeiro", [](Driver& d) { d.DesativarMoedeiro(); }},
+      {"AtivarNoteiro", [](Driver& d) { d.AtivarNoteiro(); }},
+      {"DesativarNoteiro", [](Driver& d) { d.DesativarNoteiro(); }},
+      {"AceitarNota", [](Driver& d) { d.AceitarNota(); }},
+      {"DevolverNota", [](Driver& d) { d.DevolverNota(); }},
+      {"LiberarMoedas", [](Driver& d) { d.LiberarMoedas(3); }},
+      {"ResetMoedeiro", [](Driver& d) { d.ResetMoedeiro(); }},
+  };
+  for (const auto& [nome, comando] : comandos) {
+    const int statusAntes = status_;
+    for (int vez = 0; vez < 3; ++vez) EXPECT_THROW(comando(*d_), ESerialError) << nome;
+    EXPECT_EQ(status_, statusAntes) << nome << ": nothing was sent, nothing changed";
+    EXPECT_EQ(Falhas().filter(QString("Comando %1 ").arg(nome)).size(), 1) << nome;
+    EXPECT_EQ(log_.filter(QString("Comando %1 ").arg(nome)).size(), 3) << nome << ": the debug log has each";
+  }
+  EXPECT_FALSE(d_->MoedeiroAtivo());
+  EXPECT_FALSE(d_->NoteiroAtivo());
+  EXPECT_TRUE(Falhas().first().startsWith("Cash Flow: Comando AtivarMoedeiro (0C FF FF FF FF) não enviado: "))
+      << Falhas().first().toStdString();
+
+  // Ten seconds later the next failure of a kind is written with the count of those held back.
+  d_->SetLog(false);
+  std::this_thread::sleep_for(TClock::ToReal(TZVRLogLimitado::kIntervalo) + 50ms);
+  EXPECT_THROW(d_->AtivarMoedeiro(), ESerialError);
+  const QStringList ativar = Falhas().filter("Comando AtivarMoedeiro ");
+  ASSERT_EQ(ativar.size(), 2);
+  EXPECT_TRUE(ativar[1].endsWith("(mais 2 ocorrências não registradas)")) << ativar[1].toStdString();
+}
+
+TEST_F(CashFlowDriverTest, Payout_AdapterUnpluggedBetweenTwoCommands_CountsOnlyTheCoinsWritten) {
+  TClock::SetScale(1.0);  // 200 ms between the two payout commands: room to pull the adapter out
+  Ligar();
+  std::exception_ptr falha;
+  std::atomic<bool> terminado{false};
+  std::thread pagamento([&] {
+    try {
+      d_->LiberarValorEmMoedas(R("30"), R("0.10"));  // 300 coins: 255, then 45
+    } catch (...) {
+      falha = std::current_exception();
+    }
+    terminado = true;
+  });
+  ASSERT_TRUE(sim_.AguardarComandos(1, 3s));
+  sim_.Desconectar();
+  EXPECT_TRUE(Ate([&] { return terminado.load(); }));  // its log lines come over to this thread
+  pagamento.join();
+  ASSERT_TRUE(falha);
+  EXPECT_THROW(std::rethrow_exception(falha), ESerialError);
+  EXPECT_EQ(sim_.MoedasPagas(), 255);
+  EXPECT_EQ(d_->ValorLiberado(), R("25.50")) << "the 45 coins not written are not counted as paid";
+  EXPECT_EQ(Falhas().filter("Comando LiberarMoedas (0F 02 2D) não enviado").size(), 1)
+      << Falhas().join(" | ").toStdString();
+}
+
+TEST_F(CashFlowDriverTest, PaymentComplete_ArrivesOnceWhenTheValueHandlerThrows) {
+  d_->AceitaMoeda = true;
+  d_->OnEvento = [this](const TCashFlowValor& v) {
+    vistos_.push_back({v, QThread::currentThread(), {}, {}});
+    throw Exception("tela travada");
+  };
+  Ligar();
+  d_->SetValorAPagar(R("2"));
+  d_->IniciarRecebimento();
+  ASSERT_TRUE(sim_.Aguardar([&] { return sim_.MoedeiroLigado(); }, 3s));
+  ASSERT_TRUE(sim_.InserirMoeda(4));
+  ASSERT_TRUE(sim_.InserirMoeda(4));
+  ASSERT_TRUE(sim_.InserirMoeda(4));
+  ASSERT_TRUE(Ate([&] { return concluidos_ == 1 && vistos_.size() == 3; })) << log_.join(" | ").toStdString();
+  Rodar(100ms);
+  EXPECT_EQ(concluidos_, 1);
+  EXPECT_EQ(d_->ValorRecebido(), R("3"));
+  const QStringList falhas = Falhas();
+  ASSERT_FALSE(falhas.isEmpty());
+  EXPECT_LE(falhas.size(), 2) << "one row per kind every ten seconds, the held-back ones summed up";
+  EXPECT_EQ(falhas[0], "Cash Flow: Falha ao tratar o valor recebido: tela travada");
+  EXPECT_EQ(log_.filter("tela travada").size(), 3);
 }
 
 TEST_F(CashFlowDriverTest, ReplyLines_RaiseTheirEventOnTheGuiThread) {
@@ -346,7 +434,7 @@ TEST_F(CashFlowDriverTest, Cancel_WithANoteInEscrow_ReturnsTheNoteAndPaysTheCoin
   d_->AceitaMoeda = true;
   d_->AceitaNota = true;
   Ligar();
-  d_->SetValorAPagar(R("10"));
+  d_->SetValorAPagar(R("20"));  // 11.50 in all: the note stays in escrow
   d_->IniciarRecebimento();
   ASSERT_TRUE(sim_.Aguardar([&] { return sim_.MoedeiroLigado() && sim_.NoteiroLigado(); }, 3s));
   ASSERT_TRUE(sim_.InserirMoeda(4));  // 1.00
@@ -358,7 +446,7 @@ TEST_F(CashFlowDriverTest, Cancel_WithANoteInEscrow_ReturnsTheNoteAndPaysTheCoin
 
   sim_.LimparComandos();
   d_->CancelarRecebimento(R("0.50"));
-  EXPECT_EQ(Comandos(4), (std::vector<QByteArray>{H("0C00000000"), H("3400000000"), H("3500"), H("0F0203")}));
+  EXPECT_EQ(Comandos(4), (std::vector<QByteArray>{H("3500"), H("0C00000000"), H("3400000000"), H("0F0203")}));
   EXPECT_TRUE(sim_.Aguardar([&] { return sim_.MoedasPagas() == 3; }, 3s));
   EXPECT_FALSE(sim_.NotaEmEscrow().has_value()) << "the customer has the note back";
   ASSERT_TRUE(Ate([&] { return vistos_.size() == 4; }));
@@ -368,6 +456,64 @@ TEST_F(CashFlowDriverTest, Cancel_WithANoteInEscrow_ReturnsTheNoteAndPaysTheCoin
   Rodar(50ms);
   EXPECT_EQ(concluidos_, 0);
   EXPECT_EQ(sim_.MoedasPagas(), 3);
+}
+
+TEST_F(CashFlowDriverTest, CancelCrossingTheStack_TheNoteComesBackOrIsPaidBackInCoins_ExactlyOnce) {
+  // Real pace: the stack goes out 200 ms after the worker read the escrow line, and the cancel's
+  // pauses hold the GUI thread as the kiosk's do.
+  TClock::SetScale(1.0);
+  d_.reset();
+  sim_.Stop();
+  simConfig_.periodoOcioso = 500ms;  // a talking adapter: its port is never opened again under a command
+  sim_.Start(simConfig_);
+  d_ = NovoDriver(sim_.Porta());
+  struct Caso {
+    bool autoRecolher;
+    const char* aPagar;  // with the setting off, the note completes the payment and is stacked for it
+    int atrasoMs;        // from the escrow line reaching the kiosk to the cancel; -1: before it does
+  };
+  std::vector<Caso> casos;
+  for (const bool autoRecolher : {true, false}) {
+    for (const int atraso : {-1, 0, 100, 200, 300}) casos.push_back({autoRecolher, autoRecolher ? "20" : "10", atraso});
+  }
+  d_->AceitaNota = true;
+  Ligar();
+  QStringList desfechos;
+  for (const Caso& c : casos) {
+    const std::string nome = (c.autoRecolher ? "auto, " : "when due, ") + std::to_string(c.atrasoMs) + " ms";
+    d_->AutoRecolherNota = c.autoRecolher;
+    d_->SetValorAPagar(R(c.aPagar));
+    d_->IniciarRecebimento();
+    ASSERT_TRUE(sim_.Aguardar([&] { return sim_.NoteiroLigado(); }, 3s)) << nome;
+    const std::int64_t empilhadas = sim_.NotasEmpilhadas();
+    const std::int64_t devolvidas = sim_.NotasDevolvidas();
+    const std::int64_t moedas = sim_.MoedasPagas();
+
+    const std::size_t eventos = vistos_.size();
+    ASSERT_TRUE(sim_.InserirNota(2)) << nome;  // 10.00
+    if (c.atrasoMs >= 0) {
+      ASSERT_TRUE(Ate([&] { return vistos_.size() > eventos; })) << nome;
+      ASSERT_EQ(vistos_.back().valor.Tipo, kNotaEmEscrow) << nome;
+      Rodar(std::chrono::milliseconds(c.atrasoMs));
+    }
+    d_->CancelarRecebimento(R("0.50"));
+    // The note's way is settled: handed back, or stacked and its 20 coins paid back.
+    const auto resolvido = [&] {
+      return sim_.NotasDevolvidas() > devolvidas ||
+             (sim_.NotasEmpilhadas() > empilhadas && sim_.MoedasPagas() >= moedas + 20);
+    };
+    EXPECT_TRUE(Ate(resolvido, 3s)) << nome << "; log: " << log_.join(" | ").toStdString();
+    Rodar(300ms);  // nothing more goes out
+
+    const bool empilhada = sim_.NotasEmpilhadas() > empilhadas;
+    EXPECT_EQ(sim_.NotasEmpilhadas() - empilhadas + sim_.NotasDevolvidas() - devolvidas, 1) << nome;
+    EXPECT_EQ(sim_.MoedasPagas() - moedas, empilhada ? 20 : 0) << nome;
+    EXPECT_FALSE(sim_.NotaEmEscrow().has_value()) << nome;
+    EXPECT_EQ(d_->ValorEscrow(), TMoney()) << nome;
+    EXPECT_EQ(d_->ValorLiberado(), d_->ValorRecebido()) << nome << ": what was kept went back";
+    desfechos << QString::fromStdString(nome) + (empilhada ? ": stacked, paid back" : ": handed back");
+  }
+  RecordProperty("desfechos", desfechos.join("; ").toStdString());
 }
 
 TEST_F(CashFlowDriverTest, Reconnect_SilentAdapter_PortOpenedAgainEveryTenEmptyReads) {

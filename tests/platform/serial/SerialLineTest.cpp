@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSet>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -144,6 +145,27 @@ TEST_F(SerialLineTest, Open_DropsAHalfLineLeftFromBefore) {
   const auto line = line_.ReadLine(500ms);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->text, "08 50 03");
+}
+
+TEST_F(SerialLineTest, WritesWhileTheDeviceTalks_ThePortStaysOpenAndEveryLineArrives) {
+  // A write waits on the port while lines come in: the read that finds them already taken is no
+  // vanished device.
+  std::atomic<bool> fim{false};
+  std::thread dispositivo([&] {
+    while (!fim) {
+      device_.Write("30 09\r\n");
+      device_.Read(2ms);
+    }
+  });
+  int escritas = 0;
+  for (; escritas < 200 && line_.IsOpen(); ++escritas) {
+    ASSERT_NO_THROW(line_.Write("\x35\x00")) << escritas;
+    std::this_thread::sleep_for(2ms);
+  }
+  fim = true;
+  dispositivo.join();
+  EXPECT_TRUE(line_.IsOpen()) << line_.ErrorString().toStdString();
+  EXPECT_EQ(escritas, 200);
 }
 
 TEST_F(SerialLineTest, DeviceVanishes_PortClosesItselfAndOpensOnANewDevice) {

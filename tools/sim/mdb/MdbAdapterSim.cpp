@@ -101,7 +101,9 @@ void TMdbAdapterSim::ExecutarLocked(const QByteArray& comando) {
       break;
     case 0x35:
       if (escrow_) {
-        LinhaLocked(byte(1) == 0x01 ? "30 " + Hex(0x80 + *escrow_) + " 09" : "30 " + Hex(0xA1 + *escrow_) + " 09");
+        const bool empilhar = byte(1) == 0x01;
+        LinhaLocked(empilhar ? "30 " + Hex(0x80 + *escrow_) + " 09" : "30 " + Hex(0xA1 + *escrow_) + " 09");
+        ++(empilhar ? notasEmpilhadas_ : notasDevolvidas_);
         escrow_.reset();
       }
       break;

@@ -25,7 +25,8 @@
 /// COIN TYPE and BILL TYPE commands (and are off after a RESET); a note inserted while the validator
 /// is on goes into escrow ("30 9n 09"), where ESCROW stacks it ("30 8n 09") or returns it
 /// ("30 An 09", n from 1); a coin inserted while the changer is on goes to the tubes ("08 5t 03") or
-/// the cash box ("08 4t 03"), with t = 0, 2, 8, 6, 4 for types A to E; payouts are counted. It can
+/// the cash box ("08 4t 03"), with t = 0, 2, 8, 6, 4 for types A to E; payouts and the notes stacked
+/// and returned are counted. It can
 /// also send "30 09" (validator idle) at a steady pace, send any bytes, fall silent, and be unplugged.
 ///
 /// Every method may be called from any thread; the simulator's own thread reads the commands.
@@ -84,6 +85,9 @@ class TMdbAdapterSim {
   std::optional<int> NotaEmEscrow() const { return Lido(escrow_); }
   /// Coins paid out so far.
   std::int64_t MoedasPagas() const { return Lido(moedasPagas_); }
+  /// Notes stacked and notes handed back to the customer so far.
+  std::int64_t NotasEmpilhadas() const { return Lido(notasEmpilhadas_); }
+  std::int64_t NotasDevolvidas() const { return Lido(notasDevolvidas_); }
 
   /// Waits until `pronto` is true (it may call the simulator's methods); false after `prazo`.
   bool Aguardar(const std::function<bool()>& pronto, ms prazo) const;
@@ -123,6 +127,8 @@ class TMdbAdapterSim {
   bool noteiroLigado_ = false;
   std::optional<int> escrow_;
   std::int64_t moedasPagas_ = 0;
+  std::int64_t notasEmpilhadas_ = 0;
+  std::int64_t notasDevolvidas_ = 0;
   std::vector<QByteArray> comandos_;
   QByteArray recebido_;
   std::chrono::steady_clock::time_point proximoOcioso_;

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <chrono>
 
-#include "server/equipment/LogLimitado.h"
+#include "framework/LogLimitado.h"
 
 namespace {
 

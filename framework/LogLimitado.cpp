@@ -1,4 +1,4 @@
-#include "server/equipment/LogLimitado.h"
+#include "framework/LogLimitado.h"
 
 #include <vector>
 
