@@ -36,7 +36,8 @@ class CaixaOperadorTest : public testing::TestWithParam<TestDatabase::Kind> {
     RegistrarPerfil(conn, kPerfilSemCaixa);
     RegistrarUsuario(conn, 6, "supervisor", kPerfilCaixa);
     RegistrarUsuario(conn, CaixaDatabase::UsuarioID, "operador1", kPerfilCaixa);
-    RegistrarTela(conn, 1, "FRM_CAIXA_OPERADOR", {"FN_CAIXA_OPERADOR_ABRIR"}, kPerfilCaixa, {"FN_CAIXA_OPERADOR_ABRIR"});
+    RegistrarTela(conn, 1, "FRM_CAIXA_OPERADOR", {"FN_CAIXA_OPERADOR_ABRIR"}, kPerfilCaixa,
+                  {"FN_CAIXA_OPERADOR_ABRIR"});
     base->app->SistemaID = 1;
     // The database refuses an opening balance of 13: a save that fails on the server.
     if (kind == TestDatabase::Kind::Firebird) {
@@ -79,10 +80,16 @@ class CaixaOperadorTest : public testing::TestWithParam<TestDatabase::Kind> {
   /// Runs `passos` on the dialog once it is shown modally by Abrir, and answers the ID Abrir gave.
   QString AbrirNoDialogo(const QString& caixa, const std::function<void(TZVRGUICADCAIXAOPERADOR&)>& passos) {
     auto form = CriarFormCaixaOperador(TBRXGUIBasicoEdicao::tpDialogoSimples);
-    QTimer::singleShot(0, form.get(), [&] { passos(*form); });
+    bool deixadoAberto = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      passos(*form);
+      // Steps that left the dialog open (a Confirmar that did nothing) fail the test instead of hanging it.
+      deixadoAberto = form->isVisible();
+      if (deixadoAberto) form->close();
+    });
     QString id = "nao mudou";
     form->Abrir(id, caixa);
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(deixadoAberto) << "the steps left the dialog open";
     return id;
   }
 
@@ -121,7 +128,8 @@ TEST_P(CaixaOperadorTest, Dialog_ShowsTheOperatorFixedTheOpeningTimeAndZeroSelec
   });
   EXPECT_EQ(operador, "operador1");
   EXPECT_FALSE(operadorMudavel);
-  EXPECT_TRUE(QRegularExpression(R"(^\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d$)").match(dataHora).hasMatch()) << dataHora.toStdString();
+  EXPECT_TRUE(QRegularExpression(R"(^\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d$)").match(dataHora).hasMatch())
+      << dataHora.toStdString();
   EXPECT_EQ(saldo, "0");
   EXPECT_EQ(selecionado, "0");
   EXPECT_NE(foco, nullptr);
@@ -312,7 +320,8 @@ TEST_P(CaixaOperadorTest, Automatico_WithNoGeneralRegisterOpen_OpensOneFirst) {
   EXPECT_EQ(base_->Count("FIN_CAIXA"), 1);
   EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), base_->Scalar("select ID from FIN_CAIXA where DH_FECHAMENTO is null"));
   // Firebird's money column keeps 2 decimals; SQLite keeps the 4 the form wrote.
-  EXPECT_EQ(Saldo(id), GetParam() == TestDatabase::Kind::Firebird ? TMoney::FromCents(1235) : TMoney::FromDouble(12.345));
+  EXPECT_EQ(Saldo(id),
+            GetParam() == TestDatabase::Kind::Firebird ? TMoney::FromCents(1235) : TMoney::FromDouble(12.345));
 }
 
 TEST_P(CaixaOperadorTest, Automatico_RefusedOrFailing_RaisesTheReasonWithoutABox) {
