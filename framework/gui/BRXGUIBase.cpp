@@ -10,16 +10,11 @@
 #include "framework/gui/BRXMensagens.h"
 #include "platform/Exception.h"
 
-namespace {
-
-// Screen and function codes count as empty when only blanks and control characters are left.
 bool SemTexto(const QString& texto) {
   for (const QChar c : texto)
     if (c.unicode() > ' ') return false;
   return true;
 }
-
-}  // namespace
 
 TBRXGUIBase::TBRXGUIBase(QWidget* parent) : QDialog(parent) {
   QFont fonte(QStringLiteral("Tahoma"));

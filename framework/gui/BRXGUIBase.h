@@ -10,6 +10,9 @@ class QCloseEvent;
 class QKeyEvent;
 class QShowEvent;
 
+/// Screen and function codes count as empty when only blanks and control characters are left.
+bool SemTexto(const QString& texto);
+
 /// Base of every framework form: close confirmation, title and caption, the screen and function
 /// codes checked against the logged-in user's permissions when the form is shown, Esc closes.
 ///

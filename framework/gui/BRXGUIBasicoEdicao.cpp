@@ -178,6 +178,9 @@ void TBRXGUIBasicoEdicao::FormCreate() {
   Selecionado = false;
   TVekDBConnection& conexao = ConexaoPrincipal();
   Transacao = conexao.NewTransaction();
+  // The form reads most of its life (a dialog left open, a search): on SQLite it holds the file's
+  // write lock only from its first write to its commit or rollback.
+  Transacao->ReadOnlyUntilWrite = true;
   for (TSQLQuery* q : {qry_Pesquisa.get(), qry_Dados.get()}) {
     q->SetDatabase(conexao.Connection());
     q->SetTransaction(Transacao.get());
@@ -379,8 +382,9 @@ void TBRXGUIBasicoEdicao::ConfirmarSelecao() {
 
 void TBRXGUIBasicoEdicao::qry_DadosBeforeEdit(TSQLQuery&) {
   if (!PermiteAlterar) throw Exception(GetMsgAlterarDesabilitado());
-  // A data control that puts the record in edit needs the same permission as Alterar.
-  if (!edicaoAutorizada_ && !PermissaoOperacao(CodigoFuncaoAlterar)) throw EAbort();
+  // A data control that puts the record in edit needs the same permission as Alterar; a form that
+  // names no edit function asks for none.
+  if (!edicaoAutorizada_ && !SemTexto(CodigoFuncaoAlterar) && !PermissaoOperacao(CodigoFuncaoAlterar)) throw EAbort();
 }
 
 void TBRXGUIBasicoEdicao::qry_DadosAfterEdit(TSQLQuery& dataSet) {

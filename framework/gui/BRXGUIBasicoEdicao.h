@@ -126,6 +126,7 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   virtual bool AlterarRegistro(const QString& chave);
   virtual bool AlterarExibir(const QString& chave, bool exibir);
   /// Saves the record and its children; true only once the form's transaction has committed them.
+  /// A save that fails leaves them as they were typed, in insert or edit, to be corrected and saved again.
   virtual bool Gravar();
   virtual bool Cancelar();
   virtual bool Excluir();

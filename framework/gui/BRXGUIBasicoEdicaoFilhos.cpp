@@ -91,19 +91,21 @@ void TBRXGUIBasicoEdicao::ExcluirFilhos() {
   for (TBRXFilhoEdicao* filho : ListaFilhos) {
     if (!filho->AoExcluir) continue;
     TSQLQuery& dataSet = *filho->DataSet;
-    dataSet.Links.DisableControls();
-    dataSet.First();
-    while (!dataSet.Eof()) {
-      if (ExclusaoLogica) {
-        dataSet.Edit();
-        MarcarFilhoExcluido(dataSet, ChaveHandle25());
-        dataSet.Post();
-        dataSet.Next();
-      } else {
-        dataSet.Delete();
+    {
+      // Enabled again also when a row fails: the child stays usable for the rest of the form's life.
+      const TControlsHeld controles(dataSet.Links);
+      dataSet.First();
+      while (!dataSet.Eof()) {
+        if (ExclusaoLogica) {
+          dataSet.Edit();
+          MarcarFilhoExcluido(dataSet, ChaveHandle25());
+          dataSet.Post();
+          dataSet.Next();
+        } else {
+          dataSet.Delete();
+        }
       }
     }
-    dataSet.Links.EnableControls();
     // The children are on the form's transaction: their deletion is committed with the record's.
     dataSet.ApplyUpdates();
   }

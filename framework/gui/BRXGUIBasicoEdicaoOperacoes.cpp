@@ -22,6 +22,21 @@ class EdicaoAutorizada {
   bool& marca_;
 };
 
+/// The record and the children saved with it as they stood before a save: a save that fails puts
+/// them back, in insert or edit with what was typed, so the user corrects them and confirms again.
+class AntesDeGravar {
+ public:
+  explicit AntesDeGravar(const std::vector<TSQLQuery*>& dataSets) {
+    for (TSQLQuery* dataSet : dataSets) retratos_.emplace_back(dataSet, dataSet->Snapshot());
+  }
+  void Restaurar() const {
+    for (const auto& [dataSet, retrato] : retratos_) dataSet->Restore(retrato);
+  }
+
+ private:
+  std::vector<std::pair<TSQLQuery*, TSQLQuery::TSnapshot>> retratos_;
+};
+
 bool PerguntaNaoPadrao(const QString& texto) {
   return MessageDlg(QString(), texto, TMsgDlgType::mtConfirmation, mbYes | mbNo, mbNo) == mrYes;
 }
@@ -204,13 +219,19 @@ bool TBRXGUIBasicoEdicao::Gravar() {
     else
       ListaErros->append(aviso);
   }
+  std::vector<TSQLQuery*> gravados{qry_Dados.get()};
+  for (TBRXFilhoEdicao* filho : ListaFilhos)
+    if (filho->AoGravar) gravados.push_back(filho->DataSet);
+  const AntesDeGravar antes(gravados);
   bool resultado = false;
+  bool confirmado = false;
   try {
     qry_Dados->Post();
     qry_Dados->ApplyUpdates();
     const bool aceito = HookGravar1();
     GravarFilhos();
     Transacao->CommitRetaining();
+    confirmado = true;
     resultado = aceito;
     const QString chave = qry_Dados->FieldByName(CampoChave).AsString();
     if (Tipo == tpNormal && qry_Pesquisa->Active()) {
@@ -220,6 +241,11 @@ bool TBRXGUIBasicoEdicao::Gravar() {
     Operacao = 3;
   } catch (const std::exception& e) {
     DesfazerTransacao();
+    // Once committed the row is stored: putting it back in insert would store it twice.
+    if (!confirmado) {
+      antes.Restaurar();
+      AtualizarBotoes();
+    }
     ReportarErro(e, QStringLiteral("Verificar a função Gravar."));
   }
   return resultado;

@@ -71,3 +71,15 @@ class TDataSetLinks {
   std::vector<TDataSetListener*> listeners_;
   int disabled_ = 0;
 };
+
+/// Holds a dataset's controls back for a scope, on every way out of it; they hear one change at its end.
+class TControlsHeld {
+ public:
+  explicit TControlsHeld(TDataSetLinks& links) : links_(links) { links_.DisableControls(); }
+  ~TControlsHeld() { links_.EnableControls(); }
+  TControlsHeld(const TControlsHeld&) = delete;
+  TControlsHeld& operator=(const TControlsHeld&) = delete;
+
+ private:
+  TDataSetLinks& links_;
+};

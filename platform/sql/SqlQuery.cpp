@@ -168,6 +168,7 @@ void TSQLQuery::Open() {
   }
   q.finish();
   RequireTransaction().EndReading();
+  ++openings_;
   state_ = TDataSetState::dsBrowse;
   First();
   Raise(Events.AfterOpen);

@@ -163,6 +163,15 @@ class TSQLQuery {
   void MoveTo(int row);
   QVariant RowValue(int row, int fieldIndex) const;
 
+  /// What the query holds in memory: its rows, the changes not yet applied, the row being edited
+  /// and its state (browse, edit or insert).
+  class TSnapshot;
+  TSnapshot Snapshot() const;
+  /// Puts back what Snapshot took, so that a save whose writing failed or was rolled back returns to
+  /// the rows as typed, still in insert or edit. Does nothing when the query was closed or opened
+  /// again since: there is nothing of the old rows left to return to.
+  void Restore(const TSnapshot& snapshot);
+
   TDataSetEvents Events;
   TDataSetLinks Links;
   TSQLQueryOptions Options;
@@ -213,4 +222,19 @@ class TSQLQuery {
   bool bof_ = true;
   bool eofAfterLast_ = true;
   std::vector<TFieldDef> fieldDefs_;
+  /// Counts the openings, so that a snapshot knows the rows it holds are still the query's.
+  uint64_t openings_ = 0;
+};
+
+class TSQLQuery::TSnapshot {
+ private:
+  friend class TSQLQuery;
+  TDataSetState state = TDataSetState::dsInactive;
+  uint64_t opening = 0;  // the query's opening the rows belong to
+  std::vector<Row> rows;
+  std::vector<Row> deleted;
+  Row edit;
+  int current = -1;
+  bool bof = true;
+  bool eofAfterLast = true;
 };

@@ -44,18 +44,6 @@ bool SameValue(const QVariant& a, const QVariant& b) {
   return SqlValue::ToString(a) == SqlValue::ToString(b);
 }
 
-/// Holds a dataset's controls back for a scope; they hear one change at its end.
-class ControlsHeld {
- public:
-  explicit ControlsHeld(TDataSetLinks& links) : links_(links) { links_.DisableControls(); }
-  ~ControlsHeld() { links_.EnableControls(); }
-  ControlsHeld(const ControlsHeld&) = delete;
-  ControlsHeld& operator=(const ControlsHeld&) = delete;
-
- private:
-  TDataSetLinks& links_;
-};
-
 }  // namespace
 
 void TSQLQuery::Scrolled() {
@@ -99,7 +87,7 @@ void TSQLQuery::Refresh() {
   if (HasPendingUpdates()) Fail("Cannot refresh a dataset whose changes were not applied");
   const int row = current_;
   {
-    ControlsHeld held(Links);
+    TControlsHeld held(Links);
     Close();
     Open();
     MoveTo(row);
@@ -149,4 +137,31 @@ void TSQLQuery::UpdateFieldDefs() {
     defs.push_back(def);
   }
   fieldDefs_ = std::move(defs);
+}
+
+TSQLQuery::TSnapshot TSQLQuery::Snapshot() const {
+  TSnapshot snapshot;
+  if (!Active()) return snapshot;
+  snapshot.state = state_;
+  snapshot.opening = openings_;
+  snapshot.rows = rows_;
+  snapshot.deleted = deleted_;
+  snapshot.edit = editBuffer_;
+  snapshot.current = current_;
+  snapshot.bof = bof_;
+  snapshot.eofAfterLast = eofAfterLast_;
+  return snapshot;
+}
+
+void TSQLQuery::Restore(const TSnapshot& snapshot) {
+  if (!Active() || snapshot.state == TDataSetState::dsInactive || snapshot.opening != openings_) return;
+  rows_ = snapshot.rows;
+  deleted_ = snapshot.deleted;
+  editBuffer_ = snapshot.edit;
+  current_ = snapshot.current;
+  bof_ = snapshot.bof;
+  eofAfterLast_ = snapshot.eofAfterLast;
+  state_ = snapshot.state;
+  Links.Notify(TDataEvent::StateChanged);
+  Links.Notify(TDataEvent::DataSetChanged);
 }

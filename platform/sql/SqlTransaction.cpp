@@ -98,8 +98,10 @@ void TSQLTransaction::Fail(const QSqlError& error, const QString& fallback) {
 bool TSQLTransaction::Begin(TPhysicalConnection* session, QSqlDatabase& db) {
   const TSQLConnectionSettings settings = connection_->Settings();
   sqlite_ = settings.Driver == SqliteSession::kDriver;
+  const bool writer = !ReadOnlyUntilWrite || writeNext_;
+  writeNext_ = false;
   if (sqlite_) {
-    writer_ = SqliteSession::Begin(db, settings.DatabaseName, !ReadOnlyUntilWrite);
+    writer_ = SqliteSession::Begin(db, settings.DatabaseName, writer);
     return true;
   }
   return session->Run([&db] { return db.transaction(); });
@@ -107,6 +109,9 @@ bool TSQLTransaction::Begin(TPhysicalConnection* session, QSqlDatabase& db) {
 
 void TSQLTransaction::BeginAgain(QSqlDatabase& db) {
   if (sqlite_) {
+    // One that writes only when it must goes on as a reader; the lock goes once the reader has begun.
+    std::unique_ptr<TSqliteWriterLock> released;
+    if (ReadOnlyUntilWrite) released = std::move(writer_);
     SqliteSession::BeginAgain(db, writer_ != nullptr);
     return;
   }
@@ -115,15 +120,19 @@ void TSQLTransaction::BeginAgain(QSqlDatabase& db) {
 }
 
 void TSQLTransaction::EndReading() {
-  if (Active() && sqlite_ && ReadOnlyUntilWrite) End(true);
+  if (Active() && sqlite_ && ReadOnlyUntilWrite && !Writing()) End(true);
 }
 
 void TSQLTransaction::BeginWriting() {
   if (!ReadOnlyUntilWrite) return;
-  ReadOnlyUntilWrite = false;
-  if (!Active() || !sqlite_) return;
+  if (!Active()) {
+    writeNext_ = true;
+    return;
+  }
+  if (!sqlite_ || Writing()) return;
   // Rows already read stay in their queries; their statements are prepared again on the writer.
   End(true);
+  writeNext_ = true;
   StartTransaction();
 }
 

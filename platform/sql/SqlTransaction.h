@@ -37,8 +37,10 @@ class TSQLTransaction {
   void RollbackRetaining();
   bool Active() const { return session_ != nullptr; }
 
-  /// Set on a transaction that a query makes for itself to read: on SQLite it then begins as a
-  /// reader, taking no writer lock, until a query of it is about to write (BeginWriting).
+  /// Set on a transaction that mostly reads (a lookup's own, a form's): on SQLite each of its
+  /// transactions begins as a reader, taking no writer lock, and becomes a writer only when a query
+  /// of it is about to write (BeginWriting); its commit or rollback, retaining or not, gives the
+  /// writer lock back, so other writers of the file never wait for it while it only reads.
   bool ReadOnlyUntilWrite = false;
   /// Called before a query of the transaction writes. A SQLite transaction that has only read so
   /// far ends its reads (committing nothing) and goes on as a writer; elsewhere nothing changes.
@@ -47,6 +49,8 @@ class TSQLTransaction {
   /// only read ends there: a read left open (a company record kept for the life of the program)
   /// would keep SQLite from folding its write-ahead log back into the database.
   void EndReading();
+  /// True while the running transaction holds the SQLite file's writer lock.
+  bool Writing() const { return writer_ != nullptr; }
 
   /// The session of the running transaction (starts the transaction when needed).
   QSqlDatabase Session();
@@ -85,5 +89,6 @@ class TSQLTransaction {
   uint64_t stamp_ = 0;
   bool sqlite_ = false;
   std::unique_ptr<TSqliteWriterLock> writer_;  // held by a SQLite writer from its start to its end
+  bool writeNext_ = false;  // BeginWriting came while no transaction ran: the next one begins as a writer
   std::vector<TSQLQuery*> queries_;
 };

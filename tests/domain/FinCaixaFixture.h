@@ -43,7 +43,8 @@ class CaixaDatabase : public access_fixture::AccessDatabase {
  public:
   static constexpr qint64 UsuarioID = 7;
 
-  explicit CaixaDatabase(const QString& name) : AccessDatabase(name) {
+  explicit CaixaDatabase(const QString& name, TestDatabase::Kind kind = TestDatabase::Kind::Firebird)
+      : AccessDatabase(name, kind) {
     seguranca.Usuario = std::make_unique<TBRXUsuario>();
     seguranca.Usuario->ID = UsuarioID;
     app->FinParametroGlobal = &finParametros;

@@ -243,6 +243,41 @@ TEST_F(SqliteFile, LookupKeptOpen_DoesNotHoldBackTheWriteAheadLog) {
   EXPECT_EQ(empresa->RecordCount(), 1);
 }
 
+TEST_F(SqliteFile, ReaderUntilWrite_HoldsTheWriterLockOnlyFromItsWriteToItsCommitOrRollback_AlsoRetaining) {
+  // A form's transaction: read, write, commit or roll back with retaining, and on again.
+  TSQLTransaction form(conn_.get());
+  form.ReadOnlyUntilWrite = true;
+  TSQLQuery registro(conn_.get(), &form);
+  registro.SetSQL("select * from T where ID is null");
+  const auto outroEscreve = [this](int id) {
+    // Another writer on this thread would fail at once while the form held the file's lock.
+    EXPECT_NO_THROW(Exec(QStringLiteral("insert into T (ID) values (%1)").arg(id)));
+  };
+  const std::pair<const char*, void (TSQLTransaction::*)()> fins[] = {
+      {"CommitRetaining", &TSQLTransaction::CommitRetaining},
+      {"RollbackRetaining", &TSQLTransaction::RollbackRetaining},
+      {"Commit", &TSQLTransaction::Commit},
+  };
+  int id = 100;
+  for (const auto& [nome, fim] : fins) {
+    SCOPED_TRACE(nome);
+    registro.Close();
+    registro.Open();
+    EXPECT_FALSE(form.Writing());
+    outroEscreve(++id);
+    registro.Append();
+    registro.FieldByName("ID").SetAsInteger(++id);
+    registro.Post();
+    EXPECT_FALSE(form.Writing()) << "a post held in memory writes nothing yet";
+    registro.ApplyUpdates();
+    EXPECT_TRUE(form.Writing());
+    (form.*fim)();
+    EXPECT_FALSE(form.Writing());
+    outroEscreve(++id);
+  }
+  EXPECT_EQ(Count(), 8) << "the rolled back row is not there";
+}
+
 TEST_F(SqliteFile, SecondWriterOnTheSameThread_FailsAtOnce) {
   TSQLConnection outra(Settings(path_));
   TSQLTransaction primeira(conn_.get());

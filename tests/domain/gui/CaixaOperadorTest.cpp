@@ -12,6 +12,9 @@
 #include "domain/gui/ZVRGUICadCaixaOperador.h"
 #include "platform/Exception.h"
 #include "tests/domain/FinCaixaFixture.h"
+#include "tests/domain/QStringPrint.h"
+#include "tests/support/DatabaseKinds.h"
+#include "tests/support/OutrosEscritores.h"
 #include "tests/support/gui/MensagensRoteiro.h"
 #include "tests/support/gui/TelasFixture.h"
 
@@ -22,30 +25,43 @@ using fin_fixture::CaixaDatabase;
 constexpr qint64 kPerfilCaixa = 10;
 constexpr qint64 kPerfilSemCaixa = 20;
 
-class CaixaOperadorTest : public testing::Test {
+/// A database of each kind (made at its first test), emptied of registers before each test.
+class CaixaOperadorTest : public testing::TestWithParam<TestDatabase::Kind> {
  protected:
-  static void SetUpTestSuite() {
-    base_ = new CaixaDatabase("caixa_operador");
+  static std::unique_ptr<CaixaDatabase> CriarBase(TestDatabase::Kind kind) {
+    auto base = std::make_unique<CaixaDatabase>("caixa_operador", kind);
     using namespace telas_fixture;
-    TVekDBConnection& conn = base_->Conn();
+    TVekDBConnection& conn = base->Conn();
     RegistrarPerfil(conn, kPerfilCaixa);
     RegistrarPerfil(conn, kPerfilSemCaixa);
     RegistrarUsuario(conn, 6, "supervisor", kPerfilCaixa);
     RegistrarUsuario(conn, CaixaDatabase::UsuarioID, "operador1", kPerfilCaixa);
-    RegistrarTela(conn, 1, "FRM_CAIXA_OPERADOR", {"FN_CAIXA_OPERADOR_ABRIR"}, kPerfilCaixa, {"FN_CAIXA_OPERADOR_ABRIR"});
-    base_->app->SistemaID = 1;
+    RegistrarTela(conn, 1, "FRM_CAIXA_OPERADOR", {"FN_CAIXA_OPERADOR_ABRIR"}, kPerfilCaixa,
+                  {"FN_CAIXA_OPERADOR_ABRIR"});
+    base->app->SistemaID = 1;
     // The database refuses an opening balance of 13: a save that fails on the server.
-    base_->Exec("create exception E_TESTE_RECUSA 'saldo recusado'");
-    base_->Exec(
-        "create trigger T_TESTE_RECUSA for FIN_CAIXAOPERADOR before insert as begin "
-        "if (new.VL_ABERTURA = 13) then exception E_TESTE_RECUSA; end");
+    if (kind == TestDatabase::Kind::Firebird) {
+      base->Exec("create exception E_TESTE_RECUSA 'saldo recusado'");
+      base->Exec(
+          "create trigger T_TESTE_RECUSA for FIN_CAIXAOPERADOR before insert as begin "
+          "if (new.VL_ABERTURA = 13) then exception E_TESTE_RECUSA; end");
+    } else {
+      base->Exec(
+          "create trigger T_TESTE_RECUSA before insert on FIN_CAIXAOPERADOR "
+          "when cast(new.VL_ABERTURA as real) = 13 begin select raise(abort, 'saldo recusado'); end");
+    }
+    return base;
   }
   static void TearDownTestSuite() {
-    delete base_;
-    base_ = nullptr;
+    for (auto& base : bases_) base.reset();
   }
 
   void SetUp() override {
+    std::unique_ptr<CaixaDatabase>& base = bases_[static_cast<int>(GetParam())];
+    if (base == nullptr) base = CriarBase(GetParam());
+    base_ = base.get();
+    // Each kind's database has an application object of its own: this test's is made current.
+    SetApp(base_->app.get());
     base_->Limpar();
     base_->seguranca.Usuario->Perfil->ID = kPerfilCaixa;
     base_->app->FinFuncoes = &funcoes_;
@@ -64,22 +80,37 @@ class CaixaOperadorTest : public testing::Test {
   /// Runs `passos` on the dialog once it is shown modally by Abrir, and answers the ID Abrir gave.
   QString AbrirNoDialogo(const QString& caixa, const std::function<void(TZVRGUICADCAIXAOPERADOR&)>& passos) {
     auto form = CriarFormCaixaOperador(TBRXGUIBasicoEdicao::tpDialogoSimples);
-    QTimer::singleShot(0, form.get(), [&] { passos(*form); });
+    bool deixadoAberto = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      passos(*form);
+      // Steps that left the dialog open (a Confirmar that did nothing) fail the test instead of hanging it.
+      deixadoAberto = form->isVisible();
+      if (deixadoAberto) form->close();
+    });
     QString id = "nao mudou";
     form->Abrir(id, caixa);
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(deixadoAberto) << "the steps left the dialog open";
     return id;
   }
 
-  static CaixaDatabase* base_;
+  /// Other writers beside the dialog, see OutrosGravam: empty when they wrote their rows.
+  QString OutrosGravam() {
+    return ::OutrosGravam(base_->db, [] {
+      ++linhasDeFora_;
+      return QStringLiteral("insert into SYS_PARAMS (ID, MM_PARAM) values (%1, 'de fora %1')").arg(linhasDeFora_);
+    });
+  }
+
+  static inline std::unique_ptr<CaixaDatabase> bases_[std::size(kDatabaseKinds)];
+  static inline CaixaDatabase* base_ = nullptr;
+  static inline int linhasDeFora_ = 900000;
   TNV31FinFuncoesGUI funcoes_;
   MensagensRoteiro mensagens_;
 };
-CaixaDatabase* CaixaOperadorTest::base_ = nullptr;
 
 // ---------------------------------------------------------------- the dialog
 
-TEST_F(CaixaOperadorTest, Dialog_ShowsTheOperatorFixedTheOpeningTimeAndZeroSelected) {
+TEST_P(CaixaOperadorTest, Dialog_ShowsTheOperatorFixedTheOpeningTimeAndZeroSelected) {
   const QString caixa = CaixaGeral();
   QString operador, dataHora, saldo, selecionado;
   bool operadorMudavel = true;
@@ -97,7 +128,8 @@ TEST_F(CaixaOperadorTest, Dialog_ShowsTheOperatorFixedTheOpeningTimeAndZeroSelec
   });
   EXPECT_EQ(operador, "operador1");
   EXPECT_FALSE(operadorMudavel);
-  EXPECT_TRUE(QRegularExpression(R"(^\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d$)").match(dataHora).hasMatch()) << dataHora.toStdString();
+  EXPECT_TRUE(QRegularExpression(R"(^\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d$)").match(dataHora).hasMatch())
+      << dataHora.toStdString();
   EXPECT_EQ(saldo, "0");
   EXPECT_EQ(selecionado, "0");
   EXPECT_NE(foco, nullptr);
@@ -105,7 +137,7 @@ TEST_F(CaixaOperadorTest, Dialog_ShowsTheOperatorFixedTheOpeningTimeAndZeroSelec
   EXPECT_TRUE(id.isEmpty());
 }
 
-TEST_F(CaixaOperadorTest, Dialog_EnterMovesToConfirmarWithoutSaving_AndConfirmarSavesTheTypedBalance) {
+TEST_P(CaixaOperadorTest, Dialog_EnterMovesToConfirmarWithoutSaving_AndConfirmarSavesTheTypedBalance) {
   const QString caixa = CaixaGeral();
   bool focoEmConfirmar = false, abertoAposEnter = false;
   int linhasAposEnter = -1;
@@ -129,14 +161,62 @@ TEST_F(CaixaOperadorTest, Dialog_EnterMovesToConfirmarWithoutSaving_AndConfirmar
   EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), caixa);
   EXPECT_EQ(Operador(id, "GEN_SITUACAO_ID"), "1");
   EXPECT_EQ(Operador(id, "COD_USUARIO_INCLUIU"), QString::number(CaixaDatabase::UsuarioID));
-  EXPECT_EQ(base_->Scalar("select DH_ABERTURA from FIN_CAIXAOPERADOR where ID = :ID", {{"ID", id.toLongLong()}})
-                .replace(' ', " - "),
-            dataHora)
+  auto abertura = base_->Conn().NewQuery("select DH_ABERTURA from FIN_CAIXAOPERADOR where ID = :ID");
+  abertura->ParamByName("ID").SetAsInteger(id.toLongLong());
+  abertura->Open();
+  EXPECT_EQ(abertura->Fields(0).AsDateTime().ToQDateTime().toString("dd/MM/yyyy - HH:mm:ss"), dataHora)
       << "the time shown is the time stored";
   EXPECT_TRUE(mensagens_.Exibidas.empty());
 }
 
-TEST_F(CaixaOperadorTest, Dialog_CancelarOrEsc_SavesNothingAndGivesNoId) {
+TEST_P(CaixaOperadorTest, Dialog_ConfirmarRefusedByTheDatabase_KeepsTheBalanceTyped_AndConfirmsTheCorrection) {
+  const QString caixa = CaixaGeral();
+  QString idNaTela;
+  bool abertoAposRecusa = false;
+  TDataSetState estadoAposRecusa = TDataSetState::dsInactive;
+  TMoney saldoAposRecusa;
+  const QString id = AbrirNoDialogo(caixa, [&](TZVRGUICADCAIXAOPERADOR& form) {
+    idNaTela = form.qry_Dados->FieldByName("ID").AsString();
+    QTest::keyClicks(form.dbEditSaldoInicial, "13");
+    QTest::mouseClick(form.btnConfirmarTelaSimples, Qt::LeftButton);
+    abertoAposRecusa = form.isVisible();
+    estadoAposRecusa = form.qry_Dados->State();
+    saldoAposRecusa = form.qry_Dados->FieldByName("VL_ABERTURA").AsMoney();
+
+    form.dbEditSaldoInicial->setFocus();
+    form.dbEditSaldoInicial->selectAll();
+    QTest::keyClicks(form.dbEditSaldoInicial, "14");
+    QTest::mouseClick(form.btnConfirmarTelaSimples, Qt::LeftButton);
+  });
+  EXPECT_TRUE(abertoAposRecusa);
+  EXPECT_EQ(estadoAposRecusa, TDataSetState::dsInsert);
+  EXPECT_EQ(saldoAposRecusa, TMoney::FromCents(1300)) << "the balance typed is kept";
+  ASSERT_EQ(mensagens_.Exibidas.size(), 1u) << mensagens_.Textos().join("|").toStdString();
+  EXPECT_TRUE(mensagens_.Textos()[0].contains("saldo recusado")) << mensagens_.Textos()[0].toStdString();
+  EXPECT_TRUE(mensagens_.Textos()[0].endsWith("\rVerificar a função Gravar."));
+
+  EXPECT_EQ(id, idNaTela) << "the ID of the row confirmed";
+  EXPECT_EQ(Saldo(id), TMoney::FromCents(1400));
+  EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), caixa);
+  EXPECT_EQ(Operadores(), 1);
+}
+
+TEST_P(CaixaOperadorTest, Dialog_Open_LetsOtherWritersWrite) {
+  const QString caixa = CaixaGeral();
+  QString aoAbrir, aoDigitar;
+  const QString id = AbrirNoDialogo(caixa, [&](TZVRGUICADCAIXAOPERADOR& form) {
+    aoAbrir = OutrosGravam();
+    QTest::keyClicks(form.dbEditSaldoInicial, "5");
+    aoDigitar = OutrosGravam();
+    QTest::mouseClick(form.btnConfirmarTelaSimples, Qt::LeftButton);
+  });
+  EXPECT_EQ(aoAbrir, "");
+  EXPECT_EQ(aoDigitar, "");
+  ASSERT_FALSE(id.isEmpty()) << mensagens_.Textos().join("|").toStdString();
+  EXPECT_EQ(Saldo(id), TMoney::FromCents(500));
+}
+
+TEST_P(CaixaOperadorTest, Dialog_CancelarOrEsc_SavesNothingAndGivesNoId) {
   const std::pair<const char*, std::function<void(TZVRGUICADCAIXAOPERADOR&)>> saidas[] = {
       {"Cancelar", [](TZVRGUICADCAIXAOPERADOR& f) { QTest::mouseClick(f.btnCancelarTelaSimples, Qt::LeftButton); }},
       {"Esc", [](TZVRGUICADCAIXAOPERADOR& f) { QTest::keyClick(f.dbEditSaldoInicial, Qt::Key_Escape); }},
@@ -153,7 +233,7 @@ TEST_F(CaixaOperadorTest, Dialog_CancelarOrEsc_SavesNothingAndGivesNoId) {
   }
 }
 
-TEST_F(CaixaOperadorTest, Dialog_WithoutThePermission_IsNotShownAndGivesNoId) {
+TEST_P(CaixaOperadorTest, Dialog_WithoutThePermission_IsNotShownAndGivesNoId) {
   base_->seguranca.Usuario->Perfil->ID = kPerfilSemCaixa;
   QString id = "nao mudou";
   AbrirCaixaOperador(id, CaixaGeral());
@@ -162,7 +242,7 @@ TEST_F(CaixaOperadorTest, Dialog_WithoutThePermission_IsNotShownAndGivesNoId) {
   EXPECT_EQ(Operadores(), 0);
 }
 
-TEST_F(CaixaOperadorTest, PerguntarAberturaCaixa_NoTouchesNothing_YesOpensTheGeneralRegisterAndTheDialog) {
+TEST_P(CaixaOperadorTest, PerguntarAberturaCaixa_NoTouchesNothing_YesOpensTheGeneralRegisterAndTheDialog) {
   mensagens_.Respostas = {mrNo};
   QString id = "nao mudou";
   funcoes_.PerguntarAberturaCaixa(id);
@@ -189,7 +269,7 @@ TEST_F(CaixaOperadorTest, PerguntarAberturaCaixa_NoTouchesNothing_YesOpensTheGen
 
 // ---------------------------------------------------------------- the automatic opening
 
-TEST_F(CaixaOperadorTest, Automatico_WritesTheRowWithGeneratorIdUserRegisterAndAudit) {
+TEST_P(CaixaOperadorTest, Automatico_WritesTheRowWithGeneratorIdUserRegisterAndAudit) {
   const QString caixa = CaixaGeral();
   const qint64 proximo = base_->NextID("GEN_FIN_CAIXAOPERADOR_ID").toLongLong() + 1;
   QString id;
@@ -211,16 +291,40 @@ TEST_F(CaixaOperadorTest, Automatico_WritesTheRowWithGeneratorIdUserRegisterAndA
   EXPECT_EQ(aberto, id);
 }
 
-TEST_F(CaixaOperadorTest, Automatico_WithNoGeneralRegisterOpen_OpensOneFirst) {
+TEST_P(CaixaOperadorTest, Automatico_WithAnEmptyGeneralRegisterId_UsesTheOpenOneOrOpensOne) {
+  struct Caso {
+    const char* nome;
+    bool caixaAberto;
+  };
+  const Caso casos[] = {{"CaixaGeralAberto", true}, {"SemCaixaGeral", false}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    base_->Limpar();
+    const QString aberto = caso.caixaAberto ? CaixaGeral() : QString();
+    QString id;
+    AbrirCaixaOperadorAutomatico(id, QString(), 3);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(base_->Count("FIN_CAIXA"), 1);
+    const QString caixa = base_->Scalar("select ID from FIN_CAIXA where DH_FECHAMENTO is null");
+    if (caso.caixaAberto) EXPECT_EQ(caixa, aberto);
+    EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), caixa);
+    EXPECT_EQ(Saldo(id), TMoney::FromCents(300));
+    EXPECT_TRUE(mensagens_.Exibidas.empty()) << mensagens_.Textos().join("|").toStdString();
+  }
+}
+
+TEST_P(CaixaOperadorTest, Automatico_WithNoGeneralRegisterOpen_OpensOneFirst) {
   QString id;
   funcoes_.AbrirCaixaOperadorAutomatico(id, CaixaDatabase::UsuarioID, 12.345);
   ASSERT_FALSE(id.isEmpty());
   EXPECT_EQ(base_->Count("FIN_CAIXA"), 1);
   EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), base_->Scalar("select ID from FIN_CAIXA where DH_FECHAMENTO is null"));
-  EXPECT_EQ(Saldo(id), TMoney::FromCents(1235));
+  // Firebird's money column keeps 2 decimals; SQLite keeps the 4 the form wrote.
+  EXPECT_EQ(Saldo(id),
+            GetParam() == TestDatabase::Kind::Firebird ? TMoney::FromCents(1235) : TMoney::FromDouble(12.345));
 }
 
-TEST_F(CaixaOperadorTest, Automatico_RefusedOrFailing_RaisesTheReasonWithoutABox) {
+TEST_P(CaixaOperadorTest, Automatico_RefusedOrFailing_RaisesTheReasonWithoutABox) {
   struct Caso {
     const char* nome;
     qint64 perfil;
@@ -249,5 +353,7 @@ TEST_F(CaixaOperadorTest, Automatico_RefusedOrFailing_RaisesTheReasonWithoutABox
     EXPECT_TRUE(mensagens_.Exibidas.empty());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CaixaOperadorTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

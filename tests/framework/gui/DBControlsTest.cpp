@@ -28,7 +28,7 @@ class DBControlsTest : public EdicaoTest {
   std::unique_ptr<TSQLQuery> produto_;
 };
 
-TEST_F(DBControlsTest, LookupCombo_ShowsTheRowOfTheKeyAndWritesTheChosenKey) {
+TEST_P(DBControlsTest, LookupCombo_ShowsTheRowOfTheKeyAndWritesTheChosenKey) {
   telas_fixture::RegistrarUsuario(*app_->connection, 31, "ana", kPerfilTotal);
   telas_fixture::RegistrarUsuario(*app_->connection, 32, "bia", kPerfilTotal);
   auto usuarios = app_->connection->NewQuery("select * from SEG_USUARIO order by ID");
@@ -53,7 +53,7 @@ TEST_F(DBControlsTest, LookupCombo_ShowsTheRowOfTheKeyAndWritesTheChosenKey) {
   EXPECT_EQ(combo.currentText(), "bia") << "and so does a list read again";
 }
 
-TEST_F(DBControlsTest, Edit_WritesTypedNumbers_AndReportsTextThatIsNoNumberWhenLeft) {
+TEST_P(DBControlsTest, Edit_WritesTypedNumbers_AndReportsTextThatIsNoNumberWhenLeft) {
   TDataSource fonte(produto_.get());
   QLineEdit edit;
   new TDBEditLink(&edit, &fonte, "VL_PRECO");
@@ -69,5 +69,7 @@ TEST_F(DBControlsTest, Edit_WritesTypedNumbers_AndReportsTextThatIsNoNumberWhenL
   EXPECT_EQ(mensagens_.Textos(), QStringList{"\"12,5x\" is not a valid number"});
   EXPECT_EQ(edit.text(), "12,50");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DBControlsTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 
+#include "framework/gui/DBEditLink.h"
+#include "platform/Exception.h"
+#include "platform/sql/DataSource.h"
 #include "tests/framework/gui/EdicaoFixture.h"
 
 namespace {
@@ -51,7 +55,7 @@ class FilhosTest : public EdicaoTest {
   }
 };
 
-TEST_F(FilhosTest, NewRecord_SavesItsChildWithGeneratorIdLinkAndActiveStatusInTheSameCommit) {
+TEST_P(FilhosTest, NewRecord_SavesItsChildWithGeneratorIdLinkAndActiveStatusInTheSameCommit) {
   auto form = Form();
   ASSERT_TRUE(form->Novo());
   ASSERT_EQ(form->itens.State(), TDataSetState::dsInsert) << "the child follows the record into insert";
@@ -67,7 +71,7 @@ TEST_F(FilhosTest, NewRecord_SavesItsChildWithGeneratorIdLinkAndActiveStatusInTh
             produto + "|primeiro item|1");
 }
 
-TEST_F(FilhosTest, ChildKeys_ByKindOfKeyField) {
+TEST_P(FilhosTest, ChildKeys_ByKindOfKeyField) {
   struct Caso {
     const char* nome;
     QString chave;
@@ -89,7 +93,7 @@ TEST_F(FilhosTest, ChildKeys_ByKindOfKeyField) {
     QTest::keyClicks(form->edits[0], caso.nome);
     EXPECT_EQ(form->Gravar(), caso.grava);
     if (caso.grava) {
-      EXPECT_EQ(Scalar("select char_length(trim(HANDLE25)) from T_ANEXO_TESTE"), "25");
+      EXPECT_EQ(Scalar("select HANDLE25 from T_ANEXO_TESTE").trimmed().size(), 25);
       EXPECT_EQ(Scalar("select count(*) from T_ANEXO_TESTE where T_PRODUTO_ID is null"), "1") << "no link value";
     } else {
       EXPECT_EQ(Scalar(QString("select count(*) from T_PRODUTO_TESTE where NM_PRODUTO = '%1'").arg(caso.nome)), "0")
@@ -100,7 +104,7 @@ TEST_F(FilhosTest, ChildKeys_ByKindOfKeyField) {
   }
 }
 
-TEST_F(FilhosTest, LoadingARecord_OpensItsChildrenByTheRecordsKey) {
+TEST_P(FilhosTest, LoadingARecord_OpensItsChildrenByTheRecordsKey) {
   const QString produto = Produto("Pai");
   const QString outro = Produto("Outro");
   Item(produto, "a");
@@ -122,7 +126,7 @@ TEST_F(FilhosTest, LoadingARecord_OpensItsChildrenByTheRecordsKey) {
   EXPECT_FALSE(form->itens.Active());
 }
 
-TEST_F(FilhosTest, EditAndCancel_TheChildFollowsAndItsChangesAreDiscarded) {
+TEST_P(FilhosTest, EditAndCancel_TheChildFollowsAndItsChangesAreDiscarded) {
   const QString produto = Produto("Pai");
   Item(produto, "original");
   auto form = Form();
@@ -136,7 +140,7 @@ TEST_F(FilhosTest, EditAndCancel_TheChildFollowsAndItsChangesAreDiscarded) {
   EXPECT_EQ(Scalar("select DE_ITEM from T_ITEM_TESTE"), "original");
 }
 
-TEST_F(FilhosTest, EditingARecordWithoutChildren_AppendsOneLinkedAtSave) {
+TEST_P(FilhosTest, EditingARecordWithoutChildren_AppendsOneLinkedAtSave) {
   const QString produto = Produto("Sem itens");
   auto form = Form();
   ASSERT_TRUE(form->AlterarRegistro(produto));
@@ -146,7 +150,7 @@ TEST_F(FilhosTest, EditingARecordWithoutChildren_AppendsOneLinkedAtSave) {
   EXPECT_EQ(Scalar("select T_PRODUTO_ID || '|' || DE_ITEM from T_ITEM_TESTE"), produto + "|novo");
 }
 
-TEST_F(FilhosTest, LogicalDelete_MarksEveryChildRowAndCommitsThemWithTheRecord) {
+TEST_P(FilhosTest, LogicalDelete_MarksEveryChildRowAndCommitsThemWithTheRecord) {
   const QString produto = Produto("Pai");
   Item(produto, "a");
   Item(produto, "b");
@@ -159,5 +163,44 @@ TEST_F(FilhosTest, LogicalDelete_MarksEveryChildRowAndCommitsThemWithTheRecord) 
   EXPECT_EQ(Scalar("select count(*) from T_ITEM_TESTE where GEN_SITUACAO_ID = 2"), "2");
   EXPECT_EQ(Scalar("select GEN_SITUACAO_ID from T_PRODUTO_TESTE where ID = " + produto), "2");
 }
+
+TEST_P(FilhosTest, AChildRowThatCannotBeDeleted_FailsTheDelete_AndLeavesTheChildsControlsWorking) {
+  struct Caso {
+    const char* nome;
+    bool exclusaoLogica;
+  };
+  const Caso casos[] = {{"Logica", true}, {"Fisica", false}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString produto = Produto(caso.nome);
+    Item(produto, "a");
+    Item(produto, "b");
+    TBRXFilhoEdicao entrada = Itens();
+    entrada.AoEditar = false;  // the record's own edit leaves the child alone: only the deletion touches it
+    auto form = Form(entrada);
+    form->ExclusaoLogica = caso.exclusaoLogica;
+    // The child refuses to let its rows go, whether marked or deleted.
+    const auto recusa = [](TSQLQuery&) { throw Exception("item bloqueado"); };
+    form->itens.Events.BeforeEdit = recusa;
+    form->itens.Events.BeforeDelete = recusa;
+    TDataSource fonte(&form->itens);
+    QLineEdit item;
+    new TDBEditLink(&item, &fonte, "DE_ITEM");
+    mensagens_.Limpar();
+    mensagens_.Respostas = {mrYes};
+
+    EXPECT_FALSE(form->ExcluirRegistro(produto));
+
+    EXPECT_EQ(mensagens_.Textos().mid(1), QStringList{"item bloqueado\rVerificar a função Excluir."});
+    EXPECT_FALSE(form->itens.Links.ControlsDisabled());
+    form->itens.Last();
+    EXPECT_EQ(item.text(), "b") << "the child's control follows its dataset again";
+    EXPECT_EQ(Scalar("select GEN_SITUACAO_ID from T_PRODUTO_TESTE where ID = " + produto), "1");
+    EXPECT_EQ(Scalar("select count(*) from T_ITEM_TESTE where T_PRODUTO_ID = " + produto + " and GEN_SITUACAO_ID = 1"),
+              "2");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FilhosTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

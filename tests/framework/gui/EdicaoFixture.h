@@ -8,7 +8,8 @@
 //   T_ANEXO_TESTE    child rows of a product keyed by HANDLE25
 //
 // Screen FRM_PRODUTO and FRM_NOTA with the functions FN_VER, FN_INCLUIR, FN_ALTERAR and FN_EXCLUIR:
-// profile 10 holds them all, profile 20 only FN_VER. The logged-in user is 7 of profile 10.
+// profile 10 holds them all, profile 20 only FN_VER, profile 30 FN_VER and FN_INCLUIR. The
+// logged-in user is 7 of profile 10. The database refuses the product name "Nome recusado".
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -16,6 +17,8 @@
 #include "framework/gui/BRXGUIBasicoEdicao.h"
 #include "framework/gui/DBEditLink.h"
 #include "platform/sql/SqlQuery.h"
+#include "tests/support/DatabaseKinds.h"
+#include "tests/support/OutrosEscritores.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/gui/MensagensRoteiro.h"
 #include "tests/support/gui/TelasFixture.h"
@@ -25,17 +28,25 @@ namespace edicao_fixture {
 constexpr qint64 kUsuario = 7;
 constexpr qint64 kPerfilTotal = 10;
 constexpr qint64 kPerfilSoVer = 20;
+constexpr qint64 kPerfilInclui = 30;
 
-/// The kiosk's HANDLE25 keys: a 15-character prefix and a 10-digit number from getgenerator.
+/// The kiosk's HANDLE25 keys: a 15-character prefix and a 10-digit number from getgenerator, or on
+/// SQLite, which has no procedures, from a sequence of the table.
 class AppComChaves : public TestApp {
  public:
   using TestApp::TestApp;
   QString GerarID(const QString& tabela) override {
-    auto q = connection->NewQuery("select R_ID from GETGENERATOR(:CD, :TB)");
-    q->ParamByName("CD").SetAsString("100000000000000");
-    q->ParamByName("TB").SetAsString(tabela);
-    q->Open();
-    return "100000000000000" + QStringLiteral("%1").arg(q->Fields(0).AsLargeInt(), 10, 10, QChar('0'));
+    qint64 numero = 0;
+    if (connection->DBType() == dbtSQLite3) {
+      numero = connection->GetSequence("HANDLE25_" + tabela).toLongLong();
+    } else {
+      auto q = connection->NewQuery("select R_ID from GETGENERATOR(:CD, :TB)");
+      q->ParamByName("CD").SetAsString("100000000000000");
+      q->ParamByName("TB").SetAsString(tabela);
+      q->Open();
+      numero = q->Fields(0).AsLargeInt();
+    }
+    return "100000000000000" + QStringLiteral("%1").arg(numero, 10, 10, QChar('0'));
   }
 };
 
@@ -83,43 +94,85 @@ inline std::unique_ptr<FormTeste> FormNota(int tipo = TBRXGUIBasicoEdicao::tpNor
   return CriarForm<FormTeste>(tipo, "FRM_NOTA", "T_NOTA_TESTE", QString(), QStringList{"DE_NOTA"});
 }
 
-/// One Firebird database for the suite, the tables emptied before each test.
-class EdicaoTest : public testing::Test {
+/// The tables of the test forms, in the kind's own DDL: SQLite has no generators (its sequences are
+/// made at their first use) and names its date-times DATETIME.
+inline QString TabelasDeTeste(TestDatabase::Kind kind) {
+  const bool firebird = kind == TestDatabase::Kind::Firebird;
+  const QString dataHora = firebird ? "timestamp" : "datetime";
+  QString ddl =
+      "create table T_PRODUTO_TESTE (ID bigint not null primary key, NM_PRODUTO varchar(60) not null, "
+      "  VL_PRECO numeric(15,2), GEN_SITUACAO_ID integer, COD_USUARIO_INCLUIU bigint, DT_INCLUIU " +
+      dataHora +
+      ", "
+      "  COD_USUARIO_ALTEROU varchar(20), DT_ALTEROU " +
+      dataHora +
+      ");"
+      "create table T_NOTA_TESTE (HANDLE25 char(25) not null primary key, DE_NOTA varchar(60), "
+      "  FL_STATUS smallint, COD_USUARIO_INCLUIU bigint, DT_INCLUIU " +
+      dataHora +
+      ");"
+      "create table T_ITEM_TESTE (ID bigint not null primary key, T_PRODUTO_ID bigint, DE_ITEM varchar(60), "
+      "  GEN_SITUACAO_ID integer);"
+      "create table T_ANEXO_TESTE (HANDLE25 char(25) not null primary key, T_PRODUTO_ID bigint, "
+      "  DE_ANEXO varchar(60))";
+  if (firebird) ddl += ";create generator GEN_T_PRODUTO_TESTE_ID;create generator GEN_T_ITEM_TESTE_ID";
+  return ddl;
+}
+
+/// A rule of the database refuses the product name "Nome recusado": a save that fails on the server.
+/// One statement each (their bodies hold semicolons).
+inline QStringList RegraRecusa(TestDatabase::Kind kind) {
+  if (kind == TestDatabase::Kind::Firebird)
+    return {"create exception E_PRODUTO_RECUSADO 'produto recusado'",
+            "create trigger T_PRODUTO_RECUSA for T_PRODUTO_TESTE before insert or update as begin "
+            "if (new.NM_PRODUTO = 'Nome recusado') then exception E_PRODUTO_RECUSADO; end"};
+  QStringList regras;
+  for (const char* evento : {"insert", "update"})
+    regras << QStringLiteral(
+                  "create trigger T_PRODUTO_RECUSA_%1 before %1 on T_PRODUTO_TESTE "
+                  "when new.NM_PRODUTO = 'Nome recusado' begin select raise(abort, 'produto recusado'); end")
+                  .arg(evento);
+  return regras;
+}
+
+/// A database of each kind for the suite (made at its first test), the tables emptied before each test.
+class EdicaoTest : public testing::TestWithParam<TestDatabase::Kind> {
  protected:
-  static void SetUpTestSuite() {
-    db_ = new TestDatabase(TestDatabase::Kind::Firebird, "form_edicao");
-    db_->Exec(
-        "create table T_PRODUTO_TESTE (ID bigint not null primary key, NM_PRODUTO varchar(60) not null, "
-        "  VL_PRECO numeric(15,2), GEN_SITUACAO_ID integer, COD_USUARIO_INCLUIU bigint, DT_INCLUIU timestamp, "
-        "  COD_USUARIO_ALTEROU varchar(20), DT_ALTEROU timestamp);"
-        "create generator GEN_T_PRODUTO_TESTE_ID;"
-        "create table T_NOTA_TESTE (HANDLE25 char(25) not null primary key, DE_NOTA varchar(60), "
-        "  FL_STATUS smallint, COD_USUARIO_INCLUIU bigint, DT_INCLUIU timestamp);"
-        "create table T_ITEM_TESTE (ID bigint not null primary key, T_PRODUTO_ID bigint, DE_ITEM varchar(60), "
-        "  GEN_SITUACAO_ID integer);"
-        "create generator GEN_T_ITEM_TESTE_ID;"
-        "create table T_ANEXO_TESTE (HANDLE25 char(25) not null primary key, T_PRODUTO_ID bigint, "
-        "  DE_ANEXO varchar(60))");
-    auto conn = db_->Connect();
+  static std::unique_ptr<TestDatabase> CriarBase(TestDatabase::Kind kind) {
+    auto db = std::make_unique<TestDatabase>(kind, "form_edicao");
+    db->Exec(TabelasDeTeste(kind));
+    auto conn = db->Connect();
+    for (const QString& regra : RegraRecusa(kind)) conn->NewQuery(regra)->ExecSQL();
     using namespace telas_fixture;
     RegistrarPerfil(*conn, kPerfilTotal);
     RegistrarPerfil(*conn, kPerfilSoVer);
+    RegistrarPerfil(*conn, kPerfilInclui);
     const QStringList funcoes{"FN_VER", "FN_INCLUIR", "FN_ALTERAR", "FN_EXCLUIR"};
     for (const char* tela : {"FRM_PRODUTO", "FRM_NOTA"}) RegistrarTela(*conn, 1, tela, funcoes, kPerfilTotal, funcoes);
-    // The restricted profile is granted viewing alone.
-    conn->NewQuery(
-            "insert into SEG_PERFIL_TELA_FUNCAO (ID, SEG_PERFIL_ID, SEG_TELA_FUNCAO_ID, GEN_SITUACAO_ID, FL_LIBERADO) "
-            "select 1000 + f.ID, 20, f.ID, 1, 1 from SEG_TELA_FUNCAO f where f.NM_SIGLA_FUNCAO = 'FN_VER'")
-        ->ExecSQL();
+    // The restricted profiles are granted viewing alone, or viewing and including.
+    const std::pair<qint64, QString> concessoes[] = {{kPerfilSoVer, "'FN_VER'"},
+                                                     {kPerfilInclui, "'FN_VER', 'FN_INCLUIR'"}};
+    for (const auto& [perfil, siglas] : concessoes)
+      conn->NewQuery(QStringLiteral("insert into SEG_PERFIL_TELA_FUNCAO (ID, SEG_PERFIL_ID, SEG_TELA_FUNCAO_ID, "
+                                    "GEN_SITUACAO_ID, FL_LIBERADO) select %1 + f.ID, %2, f.ID, 1, 1 "
+                                    "from SEG_TELA_FUNCAO f where f.NM_SIGLA_FUNCAO in (%3)")
+                         .arg(perfil * 100)
+                         .arg(perfil)
+                         .arg(siglas))
+          ->ExecSQL();
+    return db;
   }
   static void TearDownTestSuite() {
-    delete db_;
-    db_ = nullptr;
+    for (auto& base : bases_) base.reset();
   }
 
   void SetUp() override {
-    db_->Exec("delete from T_ITEM_TESTE; delete from T_ANEXO_TESTE; delete from T_PRODUTO_TESTE; "
-              "delete from T_NOTA_TESTE");
+    std::unique_ptr<TestDatabase>& base = bases_[static_cast<int>(GetParam())];
+    if (base == nullptr) base = CriarBase(GetParam());
+    db_ = base.get();
+    db_->Exec(
+        "delete from T_ITEM_TESTE; delete from T_ANEXO_TESTE; delete from T_PRODUTO_TESTE; "
+        "delete from T_NOTA_TESTE");
     app_ = std::make_unique<AppComChaves>(*db_);
     app_->SistemaID = 1;
     app_->Seguranca = &seguranca_;
@@ -135,11 +188,19 @@ class EdicaoTest : public testing::Test {
   }
   QString Scalar(const QString& sql) { return db_->Scalar(sql); }
 
-  static TestDatabase* db_;
+  /// Other writers beside the form, see OutrosGravam: empty when they wrote their rows.
+  QString OutrosGravam() {
+    return ::OutrosGravam(*db_, [] {
+      return QStringLiteral("insert into T_ITEM_TESTE (ID, DE_ITEM) values (%1, 'de fora')").arg(++linhasDeFora_);
+    });
+  }
+
+  static inline std::unique_ptr<TestDatabase> bases_[std::size(kDatabaseKinds)];
+  static inline TestDatabase* db_ = nullptr;
   std::unique_ptr<AppComChaves> app_;
   TBRXSecSistemaBase seguranca_;
   MensagensRoteiro mensagens_;
+  static inline int linhasDeFora_ = 900000;
 };
-inline TestDatabase* EdicaoTest::db_ = nullptr;
 
 }  // namespace edicao_fixture

@@ -17,7 +17,7 @@ using Tipo = TBRXGUIBasicoEdicao::TTipo;
 
 // ---------------------------------------------------------------- new and save
 
-TEST_F(EdicaoTest, Novo_IdTable_GetsGeneratorIdAndAuditBeforeTyping_AndGravarCommitsItActive) {
+TEST_P(EdicaoTest, Novo_IdTable_GetsGeneratorIdAndAuditBeforeTyping_AndGravarCommitsItActive) {
   auto form = FormProduto();
   ASSERT_TRUE(form->Novo());
   const QString id = form->qry_Dados->FieldByName("ID").AsString();
@@ -32,14 +32,16 @@ TEST_F(EdicaoTest, Novo_IdTable_GetsGeneratorIdAndAuditBeforeTyping_AndGravarCom
   QTest::keyClicks(form->edits[1], "12,5");
   ASSERT_TRUE(form->Gravar());
 
-  EXPECT_EQ(Scalar("select NM_PRODUTO || '|' || VL_PRECO || '|' || GEN_SITUACAO_ID || '|' || COD_USUARIO_INCLUIU "
-                   "from T_PRODUTO_TESTE where ID = " + id),
-            "Lavagem|12.50|1|7");
+  EXPECT_EQ(Scalar("select NM_PRODUTO || '|' || cast(VL_PRECO * 100 as integer) || '|' || GEN_SITUACAO_ID || '|' || "
+                   "COD_USUARIO_INCLUIU "
+                   "from T_PRODUTO_TESTE where ID = " +
+                   id),
+            "Lavagem|1250|1|7");
   EXPECT_EQ(form->Operacao, 3);
   EXPECT_TRUE(mensagens_.Exibidas.empty()) << mensagens_.Textos().join("|").toStdString();
 }
 
-TEST_F(EdicaoTest, Novo_Handle25Table_Gets25CharacterKeyAndSavesWithStatusZero) {
+TEST_P(EdicaoTest, Novo_Handle25Table_Gets25CharacterKeyAndSavesWithStatusZero) {
   auto form = FormNota();
   ASSERT_TRUE(form->Novo());
   const QString chave = form->qry_Dados->FieldByName("HANDLE25").AsString();
@@ -47,9 +49,10 @@ TEST_F(EdicaoTest, Novo_Handle25Table_Gets25CharacterKeyAndSavesWithStatusZero) 
   EXPECT_TRUE(chave.startsWith("100000000000000"));
   QTest::keyClicks(form->edits[0], "nota um");
   ASSERT_TRUE(form->Gravar());
-  EXPECT_EQ(Scalar("select DE_NOTA || '|' || FL_STATUS || '|' || COD_USUARIO_INCLUIU from T_NOTA_TESTE where HANDLE25 = '" +
-                   chave + "'"),
-            "nota um|0|7");
+  EXPECT_EQ(
+      Scalar("select DE_NOTA || '|' || FL_STATUS || '|' || COD_USUARIO_INCLUIU from T_NOTA_TESTE where HANDLE25 = '" +
+             chave + "'"),
+      "nota um|0|7");
 
   // Records are read by their HANDLE25.
   auto outro = FormNota();
@@ -58,7 +61,7 @@ TEST_F(EdicaoTest, Novo_Handle25Table_Gets25CharacterKeyAndSavesWithStatusZero) 
   EXPECT_EQ(outro->edits[0]->text(), "nota um");
 }
 
-TEST_F(EdicaoTest, Gravar_Failing_ReportsRollsBackAndCanBeRetried) {
+TEST_P(EdicaoTest, Gravar_Failing_ReportsRollsBackAndCanBeRetried) {
   auto form = FormProduto();
   ASSERT_TRUE(form->Novo());
   const QString id = form->qry_Dados->FieldByName("ID").AsString();
@@ -72,9 +75,99 @@ TEST_F(EdicaoTest, Gravar_Failing_ReportsRollsBackAndCanBeRetried) {
   EXPECT_EQ(Scalar("select NM_PRODUTO from T_PRODUTO_TESTE where ID = " + id), "Agora sim");
 }
 
+TEST_P(EdicaoTest, ConfirmarRefusedByTheDatabase_KeepsTheRowAsTyped_AndConfirmsTheCorrection) {
+  struct Caso {
+    const char* nome;
+    qint64 perfil;  // a new row needs no edit function, not even after a refused save
+    bool novo;
+    TDataSetState estado;
+  };
+  const Caso casos[] = {
+      {"Novo", kPerfilInclui, true, TDataSetState::dsInsert},
+      {"Alterar", kPerfilTotal, false, TDataSetState::dsEdit},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString existente = Produto(QStringLiteral("Antes %1").arg(caso.nome));
+    telas_fixture::Logar(seguranca_, kUsuario, caso.perfil);
+    mensagens_.Limpar();
+    auto form = FormProduto(Tipo::tpDialogoSimples);
+    ASSERT_TRUE(caso.novo ? form->Novo() : form->AlterarRegistro(existente));
+    const QString id = form->qry_Dados->FieldByName("ID").AsString();
+    form->show();
+    form->edits[0]->selectAll();
+    QTest::keyClicks(form->edits[0], "Nome recusado");
+    QTest::mouseClick(form->btnConfirmarTelaSimples, Qt::LeftButton);
+
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(mensagens_.Exibidas.size(), 1u);
+    EXPECT_TRUE(mensagens_.Textos()[0].contains("produto recusado")) << mensagens_.Textos()[0].toStdString();
+    EXPECT_TRUE(mensagens_.Textos()[0].endsWith("\rVerificar a função Gravar."));
+    EXPECT_EQ(form->qry_Dados->State(), caso.estado) << "the record is left as it was before the save";
+    EXPECT_EQ(form->edits[0]->text(), "Nome recusado");
+
+    form->edits[0]->selectAll();
+    QTest::keyClicks(form->edits[0], "Corrigido");
+    QTest::mouseClick(form->btnConfirmarTelaSimples, Qt::LeftButton);
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(mensagens_.Exibidas.size(), 1u) << mensagens_.Textos().join("|").toStdString();
+    EXPECT_EQ(Scalar("select NM_PRODUTO || '|' || coalesce(COD_USUARIO_ALTEROU, 'sem') from T_PRODUTO_TESTE "
+                     "where ID = " +
+                     id),
+              caso.novo ? "Corrigido|sem" : "Corrigido|7");
+    EXPECT_EQ(Scalar("select count(*) from T_PRODUTO_TESTE where NM_PRODUTO = 'Corrigido'"), "1");
+    db_->Exec("delete from T_PRODUTO_TESTE");
+  }
+}
+
+TEST_P(EdicaoTest, TypingIntoARecordAtRest_OnAFormThatNamesNoEditFunction_BeginsTheEdit) {
+  const QString id = Produto("Livre");
+  telas_fixture::Logar(seguranca_, kUsuario, kPerfilSoVer);
+  auto form = FormProduto();
+  form->CodigoFuncaoAlterar.clear();
+  form->show();
+  ASSERT_TRUE(form->CarregarRegistro(id));
+  form->edits[0]->selectAll();
+  QTest::keyClicks(form->edits[0], "Mudado");
+  EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsEdit);
+  EXPECT_TRUE(mensagens_.Exibidas.empty()) << mensagens_.Textos().join("|").toStdString();
+  ASSERT_TRUE(form->Gravar());
+  EXPECT_EQ(Scalar("select NM_PRODUTO from T_PRODUTO_TESTE where ID = " + id), "Mudado");
+}
+
+// ---------------------------------------------------------------- the write lock of an open form
+
+TEST_P(EdicaoTest, AnOpenForm_LetsOtherWritersWriteWhileItReads_AndAfterItsSaveOrCancel) {
+  const QString id = Produto("Aberto");
+  auto form = FormProduto();
+  form->show();
+  ASSERT_TRUE(form->Pesquisar());
+  ASSERT_TRUE(form->CarregarRegistro(id));
+  EXPECT_EQ(OutrosGravam(), "") << "with a record loaded";
+
+  ASSERT_TRUE(form->Novo());
+  QTest::keyClicks(form->edits[0], "Novo produto");
+  EXPECT_EQ(OutrosGravam(), "") << "while a new row is typed";
+  ASSERT_TRUE(form->Gravar()) << mensagens_.Textos().join("|").toStdString();
+  EXPECT_EQ(OutrosGravam(), "") << "after its save, the form still open";
+
+  ASSERT_TRUE(form->Alterar());
+  QTest::keyClicks(form->edits[0], " alterado");
+  ASSERT_TRUE(form->Cancelar());
+  EXPECT_EQ(OutrosGravam(), "") << "after its cancel";
+
+  mensagens_.Respostas = {mrYes};
+  ASSERT_TRUE(form->Excluir());
+  EXPECT_EQ(OutrosGravam(), "") << "after its delete";
+  EXPECT_EQ(Scalar("select count(*) from T_ITEM_TESTE where DE_ITEM = 'de fora'"),
+            GetParam() == TestDatabase::Kind::SQLite ? "10" : "5");
+  EXPECT_TRUE(mensagens_.Exibidas.size() == 1u) << mensagens_.Textos().join("|").toStdString();
+}
+
 // ---------------------------------------------------------------- edit and cancel
 
-TEST_F(EdicaoTest, Alterar_FromTheSearchRow_WritesTypedValueAndEditAudit) {
+TEST_P(EdicaoTest, Alterar_FromTheSearchRow_WritesTypedValueAndEditAudit) {
   Produto("Primeiro");
   const QString id = Produto("Segundo");
   auto form = FormProduto();
@@ -96,7 +189,7 @@ TEST_F(EdicaoTest, Alterar_FromTheSearchRow_WritesTypedValueAndEditAudit) {
       << "the search is refreshed and relocated";
 }
 
-TEST_F(EdicaoTest, Cancelar_DiscardsNewAndEditedRows) {
+TEST_P(EdicaoTest, Cancelar_DiscardsNewAndEditedRows) {
   const QString id = Produto("Original");
   auto form = FormProduto();
   ASSERT_TRUE(form->Novo());
@@ -128,7 +221,7 @@ struct CasoExclusao {
   QString erro;  // the error box shown, if any
 };
 
-TEST_F(EdicaoTest, Excluir_MarksTheRowDeletedOnlyWhenAllowedAndConfirmed) {
+TEST_P(EdicaoTest, Excluir_MarksTheRowDeletedOnlyWhenAllowedAndConfirmed) {
   const CasoExclusao casos[] = {
       {"Confirmado", true, true, mrYes, true, ""},
       {"Recusado", true, true, mrNo, false, ""},
@@ -158,7 +251,7 @@ TEST_F(EdicaoTest, Excluir_MarksTheRowDeletedOnlyWhenAllowedAndConfirmed) {
   }
 }
 
-TEST_F(EdicaoTest, Excluir_Handle25Table_SetsFlStatusOne) {
+TEST_P(EdicaoTest, Excluir_Handle25Table_SetsFlStatusOne) {
   auto form = FormNota();
   ASSERT_TRUE(form->Novo());
   QTest::keyClicks(form->edits[0], "a excluir");
@@ -171,7 +264,7 @@ TEST_F(EdicaoTest, Excluir_Handle25Table_SetsFlStatusOne) {
 
 // ---------------------------------------------------------------- permissions
 
-TEST_F(EdicaoTest, OperationsWithoutTheirFunction_AreRefusedBeforeTouchingTheRecord) {
+TEST_P(EdicaoTest, OperationsWithoutTheirFunction_AreRefusedBeforeTouchingTheRecord) {
   const QString id = Produto("Protegido");
   telas_fixture::Logar(seguranca_, kUsuario, kPerfilSoVer);
   auto form = FormProduto();
@@ -193,7 +286,7 @@ TEST_F(EdicaoTest, OperationsWithoutTheirFunction_AreRefusedBeforeTouchingTheRec
   EXPECT_EQ(mensagens_.Textos(), QStringList{"Sem permissão para essa função."});
 }
 
-TEST_F(EdicaoTest, TypingWithEditingDisabled_IsRefusedWithTheFormsMessage) {
+TEST_P(EdicaoTest, TypingWithEditingDisabled_IsRefusedWithTheFormsMessage) {
   const QString id = Produto("Fixo");
   auto form = FormProduto();
   form->PermiteAlterar = false;
@@ -207,7 +300,7 @@ TEST_F(EdicaoTest, TypingWithEditingDisabled_IsRefusedWithTheFormsMessage) {
 
 // ---------------------------------------------------------------- search
 
-TEST_F(EdicaoTest, Search_ListsRowsAndDoubleClickLoadsTheRecord) {
+TEST_P(EdicaoTest, Search_ListsRowsAndDoubleClickLoadsTheRecord) {
   Produto("Um");
   const QString id = Produto("Dois");
   auto form = FormProduto();
@@ -226,7 +319,7 @@ TEST_F(EdicaoTest, Search_ListsRowsAndDoubleClickLoadsTheRecord) {
   EXPECT_EQ(form->edits[0]->text(), "Dois");
 }
 
-TEST_F(EdicaoTest, SearchWhileInserting_AsksFirstAndKeepsTheRowOnNo) {
+TEST_P(EdicaoTest, SearchWhileInserting_AsksFirstAndKeepsTheRowOnNo) {
   Produto("Existente");
   auto form = FormProduto();
   ASSERT_TRUE(form->Novo());
@@ -245,7 +338,7 @@ TEST_F(EdicaoTest, SearchWhileInserting_AsksFirstAndKeepsTheRowOnNo) {
   EXPECT_EQ(form->qry_Pesquisa->RecordCount(), 1);
 }
 
-TEST_F(EdicaoTest, GoingBackToTheRecordTab_KeepsTheRecordBeingInserted) {
+TEST_P(EdicaoTest, GoingBackToTheRecordTab_KeepsTheRecordBeingInserted) {
   Produto("Existente");
   auto form = FormProduto();
   form->show();
@@ -262,7 +355,7 @@ TEST_F(EdicaoTest, GoingBackToTheRecordTab_KeepsTheRecordBeingInserted) {
   EXPECT_EQ(Scalar("select count(*) from T_PRODUTO_TESTE"), "2");
 }
 
-TEST_F(EdicaoTest, Lookup_ConfirmReturnsTheChosenKey_AndAnEmptyListKeepsTheFormOpen) {
+TEST_P(EdicaoTest, Lookup_ConfirmReturnsTheChosenKey_AndAnEmptyListKeepsTheFormOpen) {
   Produto("A");
   const QString id = Produto("B");
   auto form = FormProduto(Tipo::tpPesquisa);
@@ -304,7 +397,7 @@ class FormSemTabela : public TBRXGUIBasicoEdicao {
   }
 };
 
-TEST_F(EdicaoTest, ErrorsOff_ListsEachFailureWithItsOperationAndShowsNothing) {
+TEST_P(EdicaoTest, ErrorsOff_ListsEachFailureWithItsOperationAndShowsNothing) {
   auto form = CriarForm<FormSemTabela>();
   form->SetExibirErros(false);
 
@@ -323,7 +416,7 @@ TEST_F(EdicaoTest, ErrorsOff_ListsEachFailureWithItsOperationAndShowsNothing) {
   EXPECT_TRUE(mensagens_.Exibidas.empty());
 }
 
-TEST_F(EdicaoTest, NovoFailing_AsksToRetry_AndOnNoReportsWithANoButton) {
+TEST_P(EdicaoTest, NovoFailing_AsksToRetry_AndOnNoReportsWithANoButton) {
   auto form = FormProduto();
   int tentativas = 0;
   form->qry_Dados->Events.OnNewRecord = [&](TSQLQuery&) {
@@ -345,10 +438,11 @@ TEST_F(EdicaoTest, NovoFailing_AsksToRetry_AndOnNoReportsWithANoButton) {
 
 // ---------------------------------------------------------------- layouts
 
-TEST_F(EdicaoTest, Layouts_FinalHeightsAndFooterButtons) {
-  const std::pair<Tipo, int> alturas[] = {
-      {Tipo::tpNormal, 589 - 32}, {Tipo::tpDialogoSimples, 589 - 66},
-      {Tipo::tpEdicaoSimples, 589 - 46}, {Tipo::tpPesquisa, 589 - 13}};
+TEST_P(EdicaoTest, Layouts_FinalHeightsAndFooterButtons) {
+  const std::pair<Tipo, int> alturas[] = {{Tipo::tpNormal, 589 - 32},
+                                          {Tipo::tpDialogoSimples, 589 - 66},
+                                          {Tipo::tpEdicaoSimples, 589 - 46},
+                                          {Tipo::tpPesquisa, 589 - 13}};
   for (const auto& [tipo, altura] : alturas) EXPECT_EQ(FormProduto(tipo)->height(), altura) << tipo;
 
   // Simple dialog: Confirmar saves and closes only when the save succeeded.
@@ -373,5 +467,7 @@ TEST_F(EdicaoTest, Layouts_FinalHeightsAndFooterButtons) {
   EXPECT_FALSE(edicao->isVisible());
   EXPECT_EQ(Scalar("select NM_PRODUTO from T_PRODUTO_TESTE where ID = " + id), "Intocado");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EdicaoTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

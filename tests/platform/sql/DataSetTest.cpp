@@ -159,6 +159,56 @@ TEST_F(DataSetTest, CancelUpdates_BringsBackEveryRowAsRead_AndNothingIsWritten) 
   EXPECT_EQ(db_->Scalar("select NM from T_ITEM where ID = 1"), "um");
 }
 
+TEST_F(DataSetTest, Restore_AfterAWriteRolledBack_BringsBackTheRowBeingInsertedOrEditedAsTyped) {
+  struct Caso {
+    const char* nome;
+    bool novo;
+    TDataSetState estado;
+  };
+  const Caso casos[] = {{"Insert", true, TDataSetState::dsInsert}, {"Edit", false, TDataSetState::dsEdit}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    q_->Close();
+    q_->Open();
+    if (caso.novo) {
+      q_->Append();
+      q_->FieldByName("ID").SetAsInteger(9);
+    } else {
+      q_->Locate("ID", 2);
+      q_->Edit();
+    }
+    q_->FieldByName("NM").SetAsString("digitado");
+    const TSQLQuery::TSnapshot antes = q_->Snapshot();
+    q_->Post();
+    q_->ApplyUpdates();
+    tr_->RollbackRetaining();  // the save failed after the row was written
+
+    q_->Restore(antes);
+
+    EXPECT_EQ(q_->State(), caso.estado);
+    EXPECT_EQ(q_->FieldByName("NM").AsString(), "digitado");
+    q_->Post();
+    EXPECT_TRUE(q_->HasPendingUpdates()) << "written again by the next save";
+    q_->ApplyUpdates();
+    tr_->CommitRetaining();
+    EXPECT_EQ(db_->Scalar(QStringLiteral("select NM from T_ITEM where ID = %1").arg(caso.novo ? 9 : 2)), "digitado");
+  }
+  tr_->Commit();
+  db_->Exec("delete from T_ITEM where ID = 9; update T_ITEM set NM = 'dois' where ID = 2");
+
+  // Rows read again since are not the ones the snapshot held: nothing to go back to.
+  q_->Close();
+  q_->Open();
+  q_->Append();
+  const TSQLQuery::TSnapshot inserindo = q_->Snapshot();
+  q_->Cancel();
+  q_->Close();
+  q_->Open();
+  q_->Restore(inserindo);
+  EXPECT_EQ(q_->State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(q_->RecordCount(), 3);
+}
+
 TEST_F(DataSetTest, Refresh_ReadsTheRowsAgainAndKeepsThePosition) {
   q_->Open();
   q_->Locate("ID", 2);
