@@ -3,7 +3,13 @@
 set -euo pipefail
 
 ZELVOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-ZELVOR_BUILD="${ZELVOR_BUILD:-$ZELVOR_ROOT/build}"
+# ZELVOR_SANITIZE=1: an AddressSanitizer + UndefinedBehaviorSanitizer build, kept apart in build-sanitize/.
+ZELVOR_SANITIZE="${ZELVOR_SANITIZE:-0}"
+if [[ $ZELVOR_SANITIZE == 1 ]]; then
+  ZELVOR_BUILD="${ZELVOR_BUILD:-$ZELVOR_ROOT/build-sanitize}"
+else
+  ZELVOR_BUILD="${ZELVOR_BUILD:-$ZELVOR_ROOT/build}"
+fi
 
 ZELVOR_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
@@ -32,8 +38,21 @@ zelvor_install_packages() {
 zelvor_build() {
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  cmake -S "$ZELVOR_ROOT" -B "$ZELVOR_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ZELVOR_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
+  local sanitize=OFF
+  [[ $ZELVOR_SANITIZE == 1 ]] && sanitize=ON
+  cmake -S "$ZELVOR_ROOT" -B "$ZELVOR_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ZELVOR_BUILD_TYPE:-RelWithDebInfo}" \
+    -DZELVOR_SANITIZE="$sanitize" "${launcher[@]}" >/dev/null
   cmake --build "$ZELVOR_BUILD" --parallel "$(nproc)"
+}
+
+# Sanitizer settings for the programs a sanitized build runs: stop at the first fault with its stack;
+# the suppressions name only third-party libraries. The leak check leaves thread-local storage out
+# (use_tls=0): walking it crashes the check in processes that loaded the Firebird client library.
+zelvor_sanitizer_options() {
+  local supp="$ZELVOR_ROOT/scripts/sanitizer-suppressions.txt"
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+  export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:use_tls=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp"
 }
 
 zelvor_firebird_answers() {

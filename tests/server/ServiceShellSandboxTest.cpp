@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -227,6 +228,13 @@ TEST_F(ServiceSandboxTest, ServiceUnderItsUnit_ServesTheGate_WritesLogRows_Write
   if (!strace.isEmpty()) comando = QStringList{strace, "-ff", "-qq", "-o", prefixo} + comando;
 
   QProcess servico;
+  if (!strace.isEmpty()) {
+    // A sanitized build checks for leaks at exit by stopping its threads through ptrace, which
+    // strace holds: the check is left out there (other builds ignore the variable).
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("ASAN_OPTIONS", ambiente.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    servico.setProcessEnvironment(ambiente);
+  }
   servico.start(comando.takeFirst(), comando);
   ASSERT_TRUE(servico.waitForStarted());
   ASSERT_TRUE(sim_.WaitForReceived([](const auto& r) { return r.kind == Kind::Clock; }, 60s))

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
-#include <mutex>
-#include <thread>
-
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "server/equipment/henry/HenryCommandPort.h"
 #include "tests/server/support/Wait.h"
@@ -65,7 +65,10 @@ class HenryPortaComando : public testing::Test {
     config.maxClientes = maxClientes;
     config.ocioso = ocioso;
     auto port = std::make_unique<PortaComando>(
-        config, fila_, [this](const QString&, const QString& m) { Log(m); }, [](const QString&) {});
+        config, fila_, [this](const QString&, const QString& m) { Log(m); },
+        [this](const QString& m) {
+          if (m.contains(QStringLiteral(": recebido de "))) ++leituras_;
+        });
     QString erro;
     EXPECT_TRUE(port->Start(&erro)) << erro.toStdString();
     return port;
@@ -78,6 +81,17 @@ class HenryPortaComando : public testing::Test {
     std::lock_guard<std::mutex> lock(mutex_);
     return logs_;
   }
+  /// Waits until the port has read all that was sent: something was read and no read followed for
+  /// 100 ms. A long text arrives in several chunks, and a command that shares a chunk with its rest
+  /// is dropped with it.
+  bool TudoLido() {
+    if (!Eventually([&] { return leituras_.load() > 0; }, 5s)) return false;
+    for (int antes = -1; antes != leituras_.load();) {
+      antes = leituras_.load();
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  }
   std::vector<ComandoPorta> Drain() {
     std::vector<ComandoPorta> got;
     while (auto item = fila_.Pop()) got.push_back(item->comando);
@@ -85,6 +99,7 @@ class HenryPortaComando : public testing::Test {
   }
 
   FilaComandos fila_;
+  std::atomic<int> leituras_{0};
   std::mutex mutex_;
   QStringList logs_;
 };
@@ -131,7 +146,9 @@ TEST_F(HenryPortaComando, LinesOfOneChunkAreCommandsEachAndLongTextIsCut) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(Drain(), (std::vector<ComandoPorta>{ComandoPorta::Liberar, ComandoPorta::Negar}));
 
+  leituras_ = 0;
   client.Send(QByteArray(100000, 'A'));
+  ASSERT_TRUE(TudoLido());
   client.Send("ACS-NEGAR");
   ASSERT_TRUE(Eventually([&] { return !fila_.Empty(); }, 2s));
   EXPECT_EQ(Drain(), std::vector<ComandoPorta>{ComandoPorta::Negar});
