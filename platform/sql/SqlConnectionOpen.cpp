@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlConnectionWatchdog.h"
@@ -44,6 +45,9 @@ void NoteAnswered(const QString& target) {
 /// alone, since Qt's registry of sessions may already be gone.
 std::mutex gExitMutex;
 bool gExiting = false;
+/// Sessions of attaches that ended during the exit: kept for good, since releasing them would reach
+/// into what the exit tears down; held here so that they stay reachable rather than lost.
+std::vector<QSqlDatabase>* gKeptAtExit = nullptr;
 
 void NoteExit() {
   std::lock_guard lock(gExitMutex);
@@ -108,7 +112,8 @@ void OpenSessionWithin(const QString& name, const QString& target, std::chrono::
     lock.unlock();
     std::lock_guard exitLock(gExitMutex);
     if (gExiting) {
-      new QSqlDatabase(db);  // kept: releasing it would reach into what the exit tears down
+      if (gKeptAtExit == nullptr) gKeptAtExit = new std::vector<QSqlDatabase>;
+      gKeptAtExit->push_back(db);
       return;
     }
     if (ok) db.close();

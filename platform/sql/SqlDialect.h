@@ -1,7 +1,8 @@
 #pragma once
 
-/// Dialects of the SELECT builder, numbered as they are stored.
-enum TDBName {
+/// Dialects of the SELECT builder, numbered as they are stored; any stored number is a value of
+/// the type, so an unknown one reaches the builder's error instead of undefined behaviour.
+enum TDBName : int {
   dbnMSSQL = 0,
   dbnMySQL = 1,
   dbnFirebird = 2,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -156,8 +157,9 @@ TEST_F(SqliteFile, WorkLeftForAfterTheThreadsWrite_RunsWhenItLetsGoInOrder) {
 TEST_F(SqliteFile, WorkLeftByAThreadThatEndsWhileWriting_LeavesItsNoteOnStandardError) {
   testing::internal::CaptureStderr();
   std::thread([&] {
-    // Never let go (the lock object is left behind on purpose): the thread ends holding it.
-    new TSqliteWriterLock(path_);
+    // Never let go (the lock object is kept for good on purpose): the thread ends holding it.
+    static std::vector<TSqliteWriterLock*> abandonados;
+    abandonados.push_back(new TSqliteWriterLock(path_));
     TSqliteWriterLock::AfterThisThreadWrites(path_, [] {}, "log row 7 not stored");
   }).join();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "log row 7 not stored\n");
