@@ -82,12 +82,12 @@ struct TSerialLine::Port {
   }
 
   // Port thread: a device that vanished or cannot be read any more is closed, so that the
-  // owner's next open starts afresh instead of reading a dead descriptor. A read that merely found
-  // nothing (the port reports it as ReadError when a write's wait took the bytes first) leaves a
-  // port whose device is still there open.
+  // owner's next open starts afresh instead of reading a dead descriptor. A read or write that was
+  // only told to try again (the port reports it as a read or resource error when a write's wait took
+  // the bytes first, or the line was busy) leaves a port whose device is still there open.
   void OnError(QSerialPort::SerialPortError e) {
     if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError) return;
-    if (e == QSerialPort::ReadError && !HungUp(serial->handle())) return;
+    if (!HungUp(serial->handle())) return;
     const QString why = serial->errorString();
     serial->close();
     std::lock_guard<std::mutex> lock(mutex);

@@ -158,8 +158,8 @@ TEST_F(SqliteFile, WorkLeftByAThreadThatEndsWhileWriting_LeavesItsNoteOnStandard
   testing::internal::CaptureStderr();
   std::thread([&] {
     // Never let go (the lock object is kept for good on purpose): the thread ends holding it.
-    static std::vector<TSqliteWriterLock*> abandonados;
-    abandonados.push_back(new TSqliteWriterLock(path_));
+    static auto* const abandonados = new std::vector<TSqliteWriterLock*>;
+    abandonados->push_back(new TSqliteWriterLock(path_));
     TSqliteWriterLock::AfterThisThreadWrites(path_, [] {}, "log row 7 not stored");
   }).join();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "log row 7 not stored\n");
