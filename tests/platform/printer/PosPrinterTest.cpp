@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -116,12 +117,19 @@ TEST_F(PosPrinterTest, DevicePort_TakesTheBytesAsAStream) {
   printer_.Desativar();
 
   const QByteArray expected = QByteArray::fromHex("1B7402 1B6101 41 0A 1B700032C8");
-  QByteArray received(64, '\0');
-  const ssize_t n = read(master, received.data(), received.size());
+  // The terminal hands the bytes over in as many reads as it likes: gather them until all came or
+  // nothing more arrives.
+  QByteArray received;
+  pollfd leitura{master, POLLIN, 0};
+  while (received.size() < expected.size() && poll(&leitura, 1, 2000) > 0) {
+    char parte[64];
+    const ssize_t n = read(master, parte, sizeof parte);
+    if (n <= 0) break;
+    received.append(parte, n);
+  }
   close(slave);
   close(master);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(Hex(received.left(n)), Hex(expected));
+  EXPECT_EQ(Hex(received), Hex(expected));
 }
 
 TEST_F(PosPrinterTest, Copies_ZeroPrintsNothing) {
