@@ -70,6 +70,7 @@ struct Reinicio {
   const char* nome;
   bool confirmar;           // the decision the network did not acknowledge before the stop
   bool confirmarPendentes;  // the setting at the next start
+  friend void PrintTo(const Reinicio& r, std::ostream* os) { *os << r.nome; }
 };
 
 class TefDecisaoAposReinicio : public TefDecisaoGravada, public testing::WithParamInterface<Reinicio> {};
