@@ -84,7 +84,8 @@ void TZVR_Main::CriarTEF() {
     PGWebExibeMensagem(mensagem, terminal, ms);
   };
   pgweb.OnAguardaPinPad = [this](TTefOperacaoPinPad, bool&) { PGWebAguardaPinPad(); };
-  // A transaction left pending by an earlier run is settled as the back-end decides (confirmed).
+  // A transaction left pending by an earlier run gets the decision the kiosk recorded for it before it
+  // stopped; one with none is settled as the back-end decides (confirmed).
 
   try {
     InicializarTEF();

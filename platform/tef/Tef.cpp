@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "platform/tef/TefDialogoPDV.h"
 #include "platform/tef/TefNomes.h"
@@ -37,6 +38,7 @@ void TTef::Inicializar(TTefGerenciador gp) {
 
   CriarPasta(PathBackup);
   CriarPasta(PayGoWeb.DiretorioTrabalho);
+  decisoes_.SetPasta(PathBackup);
   PayGoWeb.Diario.SetArquivo(PayGoWeb.ArqLOG);
   PayGoWeb.Diario.Registrar(TTefLinha("INIT")
                                 .Com("gp", TefNome(gp))
@@ -56,19 +58,19 @@ void TTef::Inicializar(TTefGerenciador gp) {
                                 .Com("backup", PathBackup));
   try {
     rede_ = CriarTefRede(PayGoWeb.Rede, PayGoWeb.RoteiroSimulado, PayGoWeb.PathDLL);
-    for (const TTefResposta& pendente : rede_->Pendentes()) {
-      auto status =
-          PayGoWeb.ConfirmarTransacoesPendentes ? TTefStatusPendente::spConfirmar : TTefStatusPendente::spDesfazer;
-      const QString mensagem = QStringLiteral("Transação pendente: NSU %1, valor R$ %2")
-                                   .arg(pendente.NSU, FormatMoneyBR(pendente.ValorTotal));
-      if (PayGoWeb.OnAvaliarTransacaoPendente) PayGoWeb.OnAvaliarTransacaoPendente(status, mensagem, pendente);
-      const bool confirmar = status == TTefStatusPendente::spConfirmar;
+    const QList<TTefResposta> pendentes = rede_->Pendentes();
+    const QMap<QString, TTefDecisaoGravada> gravadas = DecisoesGravadas(pendentes);
+    for (const TTefResposta& pendente : pendentes) {
+      // A decision taken before the stop stands: the customer was told of it.
+      const auto gravada = gravadas.constFind(pendente.NSU);
+      const bool registrada = gravada != gravadas.cend();
+      const bool confirmar = registrada ? gravada->Confirmar : AvaliarPendente(pendente);
       PayGoWeb.Diario.Registrar(TTefLinha("PENDING")
                                     .Com("nsu", pendente.NSU)
                                     .Com("amount", Valor(pendente.ValorTotal))
                                     .Com("acquirer", pendente.Rede)
                                     .Com("decision", QString(confirmar ? "confirm" : "undo")));
-      Resolver(pendente, confirmar, QStringLiteral("pending"));
+      Resolver(pendente, confirmar, registrada ? QStringLiteral("recorded") : QStringLiteral("pending"));
       LimparTextos(pendente);
     }
   } catch (const std::exception& e) {
@@ -77,6 +79,49 @@ void TTef::Inicializar(TTefGerenciador gp) {
     throw;
   }
   gp_ = gp;
+}
+
+bool TTef::AvaliarPendente(const TTefResposta& pendente) {
+  auto status =
+      PayGoWeb.ConfirmarTransacoesPendentes ? TTefStatusPendente::spConfirmar : TTefStatusPendente::spDesfazer;
+  const QString mensagem =
+      QStringLiteral("Transação pendente: NSU %1, valor R$ %2").arg(pendente.NSU, FormatMoneyBR(pendente.ValorTotal));
+  if (PayGoWeb.OnAvaliarTransacaoPendente) PayGoWeb.OnAvaliarTransacaoPendente(status, mensagem, pendente);
+  return status == TTefStatusPendente::spConfirmar;
+}
+
+QMap<QString, TTefDecisaoGravada> TTef::DecisoesGravadas(const QList<TTefResposta>& pendentes) {
+  const TTefDecisoes::Leitura leitura = decisoes_.Ler();
+  for (const auto& [arquivo, motivo] : leitura.falhas)
+    PayGoWeb.Diario.Registrar(TTefLinha("RECORD-ERROR")
+                                  .Com("file", arquivo)
+                                  .Com("text", QStringLiteral("Decisão gravada ilegível: %1.").arg(motivo)));
+  QMap<QString, TTefDecisaoGravada> gravadas;
+  for (const TTefDecisaoGravada& d : leitura.decisoes) {
+    const bool pendente = std::any_of(pendentes.cbegin(), pendentes.cend(), [&](const TTefResposta& r) {
+      return r.NSU == d.NSU && r.ValorTotal.RoundedToCents() == d.Valor;
+    });
+    if (pendente) {
+      gravadas.insert(d.NSU, d);
+      continue;
+    }
+    PayGoWeb.Diario.Registrar(TTefLinha("RECORD-STALE")
+                                  .Com("nsu", d.NSU)
+                                  .Com("decision", QString(d.Confirmar ? "confirm" : "undo"))
+                                  .Com("amount", Valor(d.Valor))
+                                  .Com("file", d.Arquivo));
+    MudarGravadas(d.NSU, [&] { decisoes_.Apagar(d.NSU); });
+  }
+  return gravadas;
+}
+
+void TTef::MudarGravadas(const QString& nsu, const std::function<void()>& mudar) {
+  try {
+    mudar();
+  } catch (const std::exception& e) {
+    PayGoWeb.Diario.Registrar(
+        TTefLinha("RECORD-ERROR").Com("nsu", nsu).Com("file", decisoes_.Arquivo(nsu)).Com("text", ExceptionMessage(e)));
+  }
 }
 
 void TTef::ExigirInicializado() const {
@@ -222,6 +267,8 @@ void TTef::ResolverPendente(qsizetype i, TTefResolucao decisao, const QString& m
 
 void TTef::Resolver(const TTefResposta& resposta, bool confirmar, const QString& motivo) {
   const QString decisao = confirmar ? QStringLiteral("confirm") : QStringLiteral("undo");
+  // Recorded before it is sent: a stop before the network acknowledges it does not lose it.
+  MudarGravadas(resposta.NSU, [&] { decisoes_.Gravar(resposta, confirmar); });
   try {
     rede_->Resolver(resposta.NSU, confirmar);
   } catch (const std::exception& e) {
@@ -233,6 +280,7 @@ void TTef::Resolver(const TTefResposta& resposta, bool confirmar, const QString&
   linha.Com("nsu", resposta.NSU);
   if (!motivo.isEmpty()) linha.Com("reason", motivo);
   PayGoWeb.Diario.Registrar(linha);
+  MudarGravadas(resposta.NSU, [&] { decisoes_.Apagar(resposta.NSU); });
 }
 
 void TTef::LimparTextos(const TTefResposta& resposta) {

@@ -7,6 +7,7 @@
 
 #include "platform/Money.h"
 #include "platform/Sleeper.h"
+#include "platform/tef/TefDecisoes.h"
 #include "platform/tef/TefPayGoWeb.h"
 #include "platform/tef/TefRede.h"
 #include "platform/tef/TefTipos.h"
@@ -29,6 +30,10 @@ struct TTefIdentificacao {
 /// next `CRT` (unless MultiplosCartoes). A transaction stays pending until the network acknowledged
 /// that it was confirmed or undone: a decision it did not acknowledge is kept with the transaction
 /// and sent again, never reversed, by the next `Inicializar`, `CRT` and `ConfirmarTransacoesPendentes`.
+/// Each decision is recorded in PathBackup (TTefDecisoes) before it is sent and removed once the
+/// network acknowledged it, so that it outlives the program: at the next start, a transaction the
+/// network reports pending gets the decision recorded for it; only one without follows the setting
+/// for pending transactions.
 /// Every call runs on the caller's thread, handlers included; not thread-safe. Failures raise ETef
 /// (Exception).
 class TTef {
@@ -47,9 +52,11 @@ class TTef {
   bool AutoEfetuarPagamento = true;  ///< an approval is registered at once (OnComandaECFPagamento)
   bool AutoFinalizarCupom = true;    ///< confirming the payments closes the sale (OnComandaECF opeFechaCupom)
   int EsperaSTS = 7;                 ///< seconds the component waits for the network's answer (0: no limit)
-  QString PathBackup;                ///< the component's folder, created by Inicializar
-  int NumVias = 2;                   ///< copies of each voucher handed to print
-  TMoney TrocoMaximo;                ///< the most cash back a payment may give (told to the network)
+  /// The component's folder, created by Inicializar; the decisions the network has not acknowledged
+  /// are recorded there (empty: they are kept in memory only).
+  QString PathBackup;
+  int NumVias = 2;                         ///< copies of each voucher handed to print
+  TMoney TrocoMaximo;                      ///< the most cash back a payment may give (told to the network)
   bool ImprimirViaClienteReduzida = true;  ///< the client's copy is the reduced voucher when the network gives one
   bool SuportaDesconto = true;             ///< the network may grant a discount (told to the network)
   bool SuportaSaque = true;                ///< the network may give cash back (told to the network)
@@ -76,8 +83,11 @@ class TTef {
   std::function<void(TTefTipoRelatorio tipo, int via, const QStringList& linhas, int& retorno)> OnComandaECFImprimeVia;
 
   /// Starts the back-end `gp` (gpPayGoWeb): checks the identification, creates the folders, connects
-  /// the network chosen in PayGoWeb.Rede and resolves the transactions it left pending (each one
-  /// offered to OnAvaliarTransacaoPendente). Transactions pending from before are first settled on
+  /// the network chosen in PayGoWeb.Rede and resolves the transactions it reports pending: one with a
+  /// decision recorded in PathBackup gets that decision; any other follows
+  /// PayGoWeb.ConfirmarTransacoesPendentes, offered to OnAvaliarTransacaoPendente. A recorded decision
+  /// that cannot be read, or whose transaction is not pending, is journalled and removed; it never
+  /// stops the start. Transactions pending from before are first settled on
   /// the network they were made on: a decision taken is sent again, an undecided payment is undone;
   /// when the network does not acknowledge that, ETef is raised and the component keeps that network.
   /// Throws ETef; the component is then not initialised.
@@ -122,9 +132,19 @@ class TTef {
   /// Calls a fiscal-printer handler, which must exist and answer 1.
   void ComandarECF(const char* evento, bool atribuido, const std::function<void(int&)>& chamar);
   void ComandarECF(TTefOperacaoECF operacao);
-  /// Resolves one transaction on the network and journals it. Journals and raises the network's
-  /// failure.
+  /// Resolves one transaction on the network and journals it: records the decision first and removes
+  /// it once the network acknowledged it. Journals and raises the network's failure.
   void Resolver(const TTefResposta& resposta, bool confirmar, const QString& motivo = {});
+  /// The decision on a transaction left pending by an earlier run with none recorded: the setting,
+  /// as OnAvaliarTransacaoPendente leaves it. True: confirm.
+  bool AvaliarPendente(const TTefResposta& pendente);
+  /// The decisions recorded for the transactions the network reports `pendentes`, by NSU. A recorded
+  /// one that cannot be read is journalled; one whose transaction is not pending (with that amount)
+  /// was settled before it was removed: it is journalled and removed.
+  QMap<QString, TTefDecisaoGravada> DecisoesGravadas(const QList<TTefResposta>& pendentes);
+  /// Runs a change to the recorded decisions; its failure is journalled, not raised: the decision
+  /// goes to the network all the same, and a file left behind is dropped at the next start.
+  void MudarGravadas(const QString& nsu, const std::function<void()>& mudar);
   /// Clears the texts a resolved transaction left on the point of sale's displays.
   void LimparTextos(const TTefResposta& resposta);
   /// Sends the network the decision on pending transaction `i`: its own when it has one, otherwise
@@ -150,6 +170,7 @@ class TTef {
   TTefGerenciador gp_ = TTefGerenciador::gpNenhum;
   std::unique_ptr<TTefRede> rede_;
   TTefRespostasPendentes pendentes_;
+  TTefDecisoes decisoes_;
   bool bloqueado_ = false;
   TSleeper sleeper_;  // the pauses of a wait for the network
 };

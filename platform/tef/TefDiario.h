@@ -20,10 +20,19 @@
 ///   APPROVED  nsu auth amount acquirer
 ///   DECLINED  text                     CANCELLED  text             ERROR  text
 ///   PRINT     nsu report (linked | administrative) copies
-///   CONFIRM   nsu [reason]             UNDO   nsu reason      (reason "retry": a decision sent again)
+///   CONFIRM   nsu [reason]             UNDO   nsu reason      (reason "retry": a decision sent again;
+///             at start, "recorded": the decision recorded before the stop, "pending": the setting
+///             for pending transactions, for one with no decision recorded)
 ///   UNACKNOWLEDGED  nsu decision (confirm | undo) text: the network did not acknowledge the decision;
-///             the transaction stays pending and the decision is sent again at the next start,
-///             before the next payment and with the next confirmation or undoing
+///             the transaction stays pending and the decision is sent again at the next start (also
+///             of the program: it stays recorded), before the next payment and with the next
+///             confirmation or undoing
+///   RECORD-ERROR  [nsu] file text: a recorded decision (TTefDecisoes) that could not be written (the
+///             decision is sent all the same), removed, or read back at start (the transaction then
+///             follows the setting)
+///   RECORD-STALE  nsu decision amount file: at start, a recorded decision whose transaction the
+///             network does not report pending (with that amount): settled before its file went;
+///             the file is removed
 /// Amounts are written with a dot and two decimals ("12.50").
 class TTefDiario {
  public:

@@ -17,9 +17,10 @@ struct TTefPayGoWeb {
   QString DiretorioTrabalho;              ///< the network client's working folder, created by Inicializar
   bool SuportaViasDiferenciadas = false;  ///< client and merchant copies may differ; otherwise one voucher serves both
   bool UtilizaSaldoTotalVoucher = true;   ///< a meal-voucher card pays with its whole balance (told to the network)
-  bool ConfirmarTransacoesPendentes = false;  ///< a transaction left pending by an earlier run is confirmed, not undone
-  bool SuportaReajusteValor = true;           ///< the network may change the amount (told to the network)
-  bool SuportaNSUEstendido = false;           ///< NSUs longer than 6 digits (told to the network)
+  /// A transaction left pending by an earlier run, with no decision recorded, is confirmed, not undone.
+  bool ConfirmarTransacoesPendentes = false;
+  bool SuportaReajusteValor = true;  ///< the network may change the amount (told to the network)
+  bool SuportaNSUEstendido = false;  ///< NSUs longer than 6 digits (told to the network)
   /// Information code → value, sent with the next transaction; the point of sale clears and fills it.
   TTefParametros ParametrosAdicionais;
   /// The network: "PAYGOWEB" (the payment network's client library) or "SIMULADA" (RoteiroSimulado).
@@ -38,8 +39,9 @@ struct TTefPayGoWeb {
   std::function<void(const QString& mensagem, TTefTerminal terminal, int milissegundos)> OnExibeMensagem;
   /// The pin pad waits for the customer; set `cancelar` to give up.
   std::function<void(TTefOperacaoPinPad operacao, bool& cancelar)> OnAguardaPinPad;
-  /// A transaction left pending by an earlier run; `status` comes with the back-end's own decision
-  /// (ConfirmarTransacoesPendentes) and may be changed.
+  /// A transaction left pending by an earlier run with no decision recorded (one recorded is sent as
+  /// it is); `status` comes with the back-end's own decision (ConfirmarTransacoesPendentes) and may
+  /// be changed.
   std::function<void(TTefStatusPendente& status, const QString& mensagem, const TTefResposta& resposta)>
       OnAvaliarTransacaoPendente;
 

@@ -130,8 +130,9 @@ TTefResultado TTefRedeSimulada::Executar(const TTefPedido& pedido, TTefDialogo& 
   for (const TTefPasso& passo : secao.passos) {
     Passo fim = std::visit(jogada, passo);
     if (!fim) continue;
-    if (const auto* aprovar = std::get_if<TefPasso::Aprovar>(&passo); aprovar && aprovar->confirmacoesRecusadas > 0)
-      recusas_[fim->resposta.NSU] = aprovar->confirmacoesRecusadas;
+    if (const auto* aprovar = std::get_if<TefPasso::Aprovar>(&passo);
+        aprovar && (aprovar->confirmacoesRecusadas > 0 || aprovar->desfazimentosRecusados > 0))
+      recusas_[fim->resposta.NSU] = Recusas{aprovar->confirmacoesRecusadas, aprovar->desfazimentosRecusados};
     return *fim;
   }
   // The script reader makes every transaction's section end with its result.
@@ -142,9 +143,12 @@ TTefResultado TTefRedeSimulada::Executar(const TTefPedido& pedido, TTefDialogo& 
 
 void TTefRedeSimulada::Resolver(const QString& nsu, bool confirmar) {
   if (!pendentes_.contains(nsu)) throw ETef(QStringLiteral("Transação NSU %1 não está pendente na rede.").arg(nsu));
-  if (confirmar && recusas_.value(nsu) > 0) {
-    --recusas_[nsu];
-    throw ETef(QStringLiteral("A rede recusou a confirmação da transação NSU %1.").arg(nsu));
+  Recusas& recusas = recusas_[nsu];
+  int& aRecusar = confirmar ? recusas.confirmacoes : recusas.desfazimentos;
+  if (aRecusar > 0) {
+    --aRecusar;
+    throw ETef(confirmar ? QStringLiteral("A rede recusou a confirmação da transação NSU %1.").arg(nsu)
+                         : QStringLiteral("A rede recusou o desfazimento da transação NSU %1.").arg(nsu));
   }
   pendentes_.remove(nsu);
   recusas_.remove(nsu);

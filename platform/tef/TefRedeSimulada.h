@@ -9,7 +9,7 @@
 /// A payment network that plays a script (TTefRoteiro) instead of talking to a card terminal and a
 /// host: its [start] pending transactions, then one [crt] or [adm] section per transaction. It keeps
 /// the NSUs of its pending transactions and refuses to resolve any other, and refuses as many
-/// confirmations of a transaction as its approval says.
+/// confirmations and undoings of a transaction as its approval says.
 class TTefRedeSimulada : public TTefRede {
  public:
   explicit TTefRedeSimulada(TTefRoteiro roteiro);
@@ -26,6 +26,10 @@ class TTefRedeSimulada : public TTefRede {
   TTefRoteiro roteiro_;
   QMap<TTefOperacao, int> jogadas_;
   QSet<QString> pendentes_;
-  QMap<QString, int> recusas_;  // NSU → confirmations still to refuse
+  struct Recusas {
+    int confirmacoes = 0;
+    int desfazimentos = 0;
+  };
+  QMap<QString, Recusas> recusas_;  // NSU → decisions still to refuse
   int ultimoNSU_ = 0;
 };

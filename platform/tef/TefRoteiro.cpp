@@ -108,8 +108,12 @@ TTefPasso Espera(Leitor& l) {
 TTefPasso Via(Leitor& l) { return TefPasso::Via{l.Nome("copy", &TefViaDoNome, TefNomesVia()), l.Texto("text")}; }
 
 TTefPasso Aprovar(Leitor& l) {
-  return TefPasso::Aprovar{l.Texto("nsu"), l.Texto("auth"), l.Texto("operator-text"), l.Texto("client-text"),
-                           l.Inteiro("refuse-confirm", 0, 0)};
+  return TefPasso::Aprovar{l.Texto("nsu"),
+                           l.Texto("auth"),
+                           l.Texto("operator-text"),
+                           l.Texto("client-text"),
+                           l.Inteiro("refuse-confirm", 0, 0),
+                           l.Inteiro("refuse-undo", 0, 0)};
 }
 
 TTefPasso Negar(Leitor& l) { return TefPasso::Negar{l.Texto("text", QStringLiteral("TRANSACAO NEGADA"))}; }

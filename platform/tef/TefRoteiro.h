@@ -20,7 +20,7 @@
 //   pinpad op=pin
 //   wait seconds=2
 //   voucher copy=client text="VALOR: R$ {AMOUNT}"
-//   approve nsu=000123 auth=A1B2C3 operator-text="" client-text="APROVADA" refuse-confirm=0
+//   approve nsu=000123 auth=A1B2C3 operator-text="" client-text="APROVADA" refuse-confirm=0 refuse-undo=0
 //   [adm]                           played by the administrative functions (ADM)
 //   voucher copy=merchant text="RELATORIO"
 //   approve
@@ -41,8 +41,9 @@
 //            after its EsperaSTS seconds); the kiosk may interrupt the wait, which cancels
 //   voucher  copy = client | merchant | client-reduced, text: one line of that copy of the voucher;
 //            {AMOUNT}, {NSU}, {AUTH} and {ACQUIRER} stand for the transaction's values
-//   approve  nsu, auth, operator-text, client-text, refuse-confirm (all optional): the transaction
-//            is approved; the network refuses its first `refuse-confirm` (0) confirmations
+//   approve  nsu, auth, operator-text, client-text, refuse-confirm, refuse-undo (all optional): the
+//            transaction is approved; the network refuses its first `refuse-confirm` (0)
+//            confirmations and its first `refuse-undo` (0) undoings (it stays pending)
 //   decline  text ("TRANSACAO NEGADA"): the network declines it
 //   error    text: the network fails (the component raises ETef with the text)
 // Every [crt] and [adm] section ends with exactly one of approve, decline and error, as its last step.
@@ -82,6 +83,7 @@ struct Aprovar {
   QString textoOperador;
   QString textoCliente;
   int confirmacoesRecusadas = 0;
+  int desfazimentosRecusados = 0;
 };
 struct Negar {
   QString texto;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +311,42 @@ TEST_F(KioskCardRecordingTest, ConfirmationRefused_IsConfirmedBeforeTheNextPayme
     if (QStringList{"CRT", "CONFIRM", "UNDO", "UNACKNOWLEDGED"}.contains(l.Palavra()))
       resolucoes << QStringList{l.Palavra(), l.Campo("nsu"), l.Campo("reason")}.join(' ').trimmed();
   EXPECT_EQ(resolucoes, (QStringList{"CRT", "UNACKNOWLEDGED 000001", "CONFIRM 000001 retry", "CRT", "CONFIRM 000002"}));
+}
+
+// The network refuses to undo the card payment of an exit that could not be recorded, and the kiosk
+// stops before the network took the undo. At the next start the network reports the transaction
+// pending; the kiosk's setting confirms pending transactions, but the undo recorded for it is sent:
+// the customer who was told the payment was cancelled is not charged.
+TEST_F(KioskCardRecordingTest, UndoRefused_ThenTheKioskStops_TheNextStartUndoesIt) {
+  ComCartao("undo-refused-once.txt");
+  StartKiosk();
+  const QString id = LookUp(kTicket, 40, pagamento_.tabelaSemProduto);
+  QTest::mouseClick(Main().PnlBtnPagarCartaoDebito, Qt::LeftButton);
+  EXPECT_TRUE(
+      mensagens_.contains(QString("NÃO FOI POSSÍVEL REGISTRAR A SAÍDA.\rO PAGAMENTO COM CARTÃO FOI CANCELADO.")))
+      << mensagens_.join(" | ").toStdString();
+  EXPECT_EQ(DesdeCRT(Diario()).last(), "UNACKNOWLEDGED");
+  const QString pasta = Main().TEF->PathBackup;
+  const QString diario = Main().TEF->PayGoWeb.ArqLOG;
+  EXPECT_EQ(QDir(pasta).entryList({"DecisaoTEF-*"}), QStringList{"DecisaoTEF-000001.txt"});
+
+  inicio_.Main.reset();
+  inicio_.App.reset();
+  ComCartao("[start]\npending nsu=000001 amount=7.00 acquirer=REDE\n[crt]\napprove\n");
+  StartKiosk();
+
+  QStringList resolucoes;
+  for (const TTefLinha& l : TTefDiario::LerArquivo(diario))
+    if (QStringList{"CRT", "PENDING", "CONFIRM", "UNDO", "UNACKNOWLEDGED"}.contains(l.Palavra())) {
+      QStringList partes{l.Palavra(), l.Campo("nsu"), l.Campo("decision"), l.Campo("reason")};
+      partes.removeAll(QString());
+      resolucoes << partes.join(' ');
+    }
+  EXPECT_EQ(resolucoes,
+            (QStringList{"CRT", "UNACKNOWLEDGED 000001 undo", "PENDING 000001 undo", "UNDO 000001 recorded"}));
+  EXPECT_TRUE(QDir(pasta).entryList({"DecisaoTEF-*"}).isEmpty());
+  EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "1");
+  EXPECT_EQ(Page(), Main().tabInicio);
 }
 
 TEST_F(KioskCardRecordingTest, PrinterFailureAfterTheExitIsRecorded_KeepsThePayment) {

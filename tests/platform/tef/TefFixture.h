@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "platform/Exception.h"
 #include "platform/Sleeper.h"
@@ -62,13 +64,7 @@ class TefTest : public testing::Test {
   void SetUp() override {
     escalaAnterior_ = TClock::Scale();
     TClock::SetScale(0.001);
-    tef.Identificacao = {"NV31 Daruroride", "1234", "ZelvorRuroDar", "1.3.7.4"};
-    tef.PayGoWeb.Rede = "SIMULADA";
-    tef.NumVias = 1;
-    tef.AutoEfetuarPagamento = false;
-    tef.AutoFinalizarCupom = false;
-    tef.PayGoWeb.SuportaViasDiferenciadas = true;
-    LigarPontoDeVenda();
+    Preparar(tef);
   }
   void TearDown() override { TClock::SetScale(escalaAnterior_); }
 
@@ -87,6 +83,27 @@ class TefTest : public testing::Test {
   }
 
   QString Pasta(const QString& nome) const { return dir_.filePath(nome); }
+
+  /// A fresh component on the same folders and the same point of sale, as the program makes when it
+  /// starts again; not started yet.
+  std::unique_ptr<TTef> NovoComponente() {
+    auto novo = std::make_unique<TTef>();
+    Preparar(*novo);
+    novo->PathBackup = tef.PathBackup;
+    novo->PayGoWeb.ArqLOG = tef.PayGoWeb.ArqLOG;
+    return novo;
+  }
+
+  /// The decisions recorded in the component's folder: each file's name and text.
+  QStringList Gravadas() const {
+    QStringList gravadas;
+    const QDir pasta(tef.PathBackup);
+    for (const QString& nome : pasta.entryList({"DecisaoTEF-*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile file(pasta.filePath(nome));
+      gravadas << nome + (file.open(QIODevice::ReadOnly) ? ": " + QString::fromUtf8(file.readAll()).trimmed() : "");
+    }
+    return gravadas;
+  }
 
   /// The journal's words, from the first of `palavra` on.
   QStringList PalavrasDesde(const QString& palavra) const {
@@ -121,13 +138,25 @@ class TefTest : public testing::Test {
   int chamadasAguarda = 0;
 
  private:
-  void LigarPontoDeVenda() {
-    tef.OnExibeMsg = [this](TTefOperacaoMensagem op, const QString& msg, int& resultado) {
+  // The settings every case starts from, and the point of sale.
+  void Preparar(TTef& t) {
+    t.Identificacao = {"NV31 Daruroride", "1234", "ZelvorRuroDar", "1.3.7.4"};
+    t.PayGoWeb.Rede = "SIMULADA";
+    t.NumVias = 1;
+    t.AutoEfetuarPagamento = false;
+    t.AutoFinalizarCupom = false;
+    t.PayGoWeb.SuportaViasDiferenciadas = true;
+    t.PathBackup = Pasta("data");
+    LigarPontoDeVenda(t);
+  }
+
+  void LigarPontoDeVenda(TTef& t) {
+    t.OnExibeMsg = [this](TTefOperacaoMensagem op, const QString& msg, int& resultado) {
       pdv << QStringLiteral("MSG %1 %2").arg(Nome(op), msg);
       if (op == TTefOperacaoMensagem::opmYesNo)
         resultado = respostasSimNao.isEmpty() ? TefModal::mrNo : respostasSimNao.takeFirst();
     };
-    tef.OnInfoECF = [this](TTefInfoECF op, QString& resposta) {
+    t.OnInfoECF = [this, &t](TTefInfoECF op, QString& resposta) {
       switch (op) {
         case TTefInfoECF::ineEstadoECF:
           resposta = estadoECF;
@@ -136,50 +165,49 @@ class TefTest : public testing::Test {
           resposta = "12.5";
           break;
         case TTefInfoECF::ineTotalAPagar:
-          resposta = (TMoney() - tef.RespostasPendentes().TotalPago()).ToDecimalString(2);
+          resposta = (TMoney() - t.RespostasPendentes().TotalPago()).ToDecimalString(2);
           break;
       }
     };
-    tef.OnAguardaResp = [this](const QString& arquivo, int segundos, bool& interromper) {
+    t.OnAguardaResp = [this, &t](const QString& arquivo, int segundos, bool& interromper) {
       ++chamadasAguarda;
       if (chamadasAguarda == 1) pdv << QStringLiteral("AGUARDA %1 %2").arg(arquivo).arg(segundos);
-      if (desbloqueiaAoAguardar && tef.MouseTecladoBloqueado()) tef.BloquearMouseTeclado(false);
+      if (desbloqueiaAoAguardar && t.MouseTecladoBloqueado()) t.BloquearMouseTeclado(false);
       interromper = chamadasAguarda == interrompeEsperaNaChamada;
     };
-    tef.OnBloqueiaMouseTeclado = [this](bool bloquear) { pdv << QStringLiteral("BLOQUEIA %1").arg(bloquear); };
-    tef.OnComandaECF = [this](TTefOperacaoECF op, int& retorno) {
+    t.OnBloqueiaMouseTeclado = [this](bool bloquear) { pdv << QStringLiteral("BLOQUEIA %1").arg(bloquear); };
+    t.OnComandaECF = [this](TTefOperacaoECF op, int& retorno) {
       pdv << QStringLiteral("ECF %1").arg(Nome(op));
       retorno = 1;
     };
-    tef.OnComandaECFAbreVinculado = [this](const QString& coo, const QString& indice, TMoney valor, int& retorno) {
+    t.OnComandaECFAbreVinculado = [this](const QString& coo, const QString& indice, TMoney valor, int& retorno) {
       pdv << QStringLiteral("ABRE-VINCULADO %1 %2 %3").arg(coo, indice, valor.ToDecimalString(2));
       retorno = 1;
     };
-    tef.OnComandaECFPagamento = [this](const QString& indice, TMoney valor, int& retorno) {
+    t.OnComandaECFPagamento = [this](const QString& indice, TMoney valor, int& retorno) {
       pdv << QStringLiteral("PAGAMENTO %1 %2").arg(indice, valor.ToDecimalString(2));
       retorno = 1;
     };
-    tef.OnComandaECFImprimeVia = [this](TTefTipoRelatorio tipo, int via, const QStringList& linhas, int& retorno) {
+    t.OnComandaECFImprimeVia = [this](TTefTipoRelatorio tipo, int via, const QStringList& linhas, int& retorno) {
       pdv << QStringLiteral("VIA %1 %2").arg(Nome(tipo)).arg(via);
       retorno = retornoImpressao;
       if (retorno == 1) impressoes.append({tipo, via, linhas});
     };
-    tef.PayGoWeb.OnExibeMensagem = [this](const QString& msg, TTefTerminal terminal, int ms) {
+    t.PayGoWeb.OnExibeMensagem = [this](const QString& msg, TTefTerminal terminal, int ms) {
       pdv << QStringLiteral("MENSAGEM %1 %2 %3").arg(TefNome(terminal)).arg(ms).arg(msg);
     };
-    tef.PayGoWeb.OnExibeMenu = [this](const QString&, const QStringList& opcoes, int& item, bool& cancelado) {
+    t.PayGoWeb.OnExibeMenu = [this](const QString&, const QStringList& opcoes, int& item, bool& cancelado) {
       pdv << QStringLiteral("MENU %1 %2").arg(opcoes.join('|')).arg(item);
       item = escolhaMenu;
       cancelado = cancelaMenu;
     };
-    tef.PayGoWeb.OnObtemCampo = [this](const TTefDefinicaoCampo& d, QString& resposta, bool& validado,
-                                       bool& cancelado) {
+    t.PayGoWeb.OnObtemCampo = [this](const TTefDefinicaoCampo& d, QString& resposta, bool& validado, bool& cancelado) {
       campos.append(d);
       cancelado = respostasCampo.isEmpty();
       if (!cancelado) resposta = respostasCampo.takeFirst();
       validado = validaCampo;
     };
-    tef.PayGoWeb.OnAguardaPinPad = [this](TTefOperacaoPinPad op, bool& cancelar) {
+    t.PayGoWeb.OnAguardaPinPad = [this](TTefOperacaoPinPad op, bool& cancelar) {
       pdv << QStringLiteral("PINPAD %1").arg(TefNome(op));
       cancelar = cancelaPinPad.contains(op);
     };

@@ -61,6 +61,7 @@ TEST(TefRoteiro, BadLines_AreReportedWithTheirNumber) {
       {"[crt]\nwait seconds=600000000\napprove",
        "linha 2: \"600000000\" não é um número válido para \"seconds\" (de 0 a 86400)"},
       {"[crt]\napprove refuse-confirm=-1", "linha 2: \"-1\" não é um número válido para \"refuse-confirm\" (mínimo 0)"},
+      {"[crt]\napprove refuse-undo=x", "linha 2: \"x\" não é um número válido para \"refuse-undo\" (mínimo 0)"},
       {"[crt]\nmessage to=everyone\napprove",
        "linha 2: \"everyone\" não vale para \"to\"; use um de: operator, client, all"},
       {"[crt]\npinpad op=fingerprint\napprove",
