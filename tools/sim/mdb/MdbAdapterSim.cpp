@@ -108,9 +108,11 @@ void TMdbAdapterSim::ExecutarLocked(const QByteArray& comando) {
     case 0x35:
       if (escrow_ && !(ignorarEmpilhar_ && byte(1) == 0x01)) {
         const bool empilhar = byte(1) == 0x01;
-        LinhaLocked(empilhar ? "30 " + Hex(0x80 + *escrow_) + " 09" : "30 " + Hex(0xA1 + *escrow_) + " 09");
-        ++(empilhar ? notasEmpilhadas_ : notasDevolvidas_);
+        const int tipo = *escrow_;
+        // The escrow is free by the time the validator reports: a note may follow at once.
         escrow_.reset();
+        ++(empilhar ? notasEmpilhadas_ : notasDevolvidas_);
+        LinhaLocked(empilhar ? "30 " + Hex(0x80 + tipo) + " 09" : "30 " + Hex(0xA1 + tipo) + " 09");
       }
       break;
     default:
