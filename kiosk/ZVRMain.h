@@ -15,6 +15,7 @@ class QPushButton;
 class QTimer;
 class TNV31DeviceCashFlowMDB2RS232WaferLife;
 class TTef;
+struct TCashFlowOcorrencia;
 struct TCashFlowValor;
 class TZVRAcesso;
 class TZVRFinMovtoBaixa;
@@ -65,6 +66,9 @@ class TZVR_Main : public TZVRMainTela {
   // The cash acceptor's events.
   /// A note or coin came in: the payment page shows the money received.
   void CashFlowValorRecebido(const TCashFlowValor& valor);
+  /// Money the driver gave back or kept on its own, or a note never seen stacked: a system log row
+  /// with the ticket; a note not seen stacked during this payment gives the payment up.
+  void CashFlowOcorrencia(const TCashFlowOcorrencia& ocorrencia);
   /// The cash test page's switches follow the driver's line and acceptors.
   void CashFlowStatusConexao();
   /// A line of the driver's log, on the cash test page while the log is on.
@@ -184,12 +188,15 @@ class TZVR_Main : public TZVRMainTela {
   /// The payment could not complete before the exit was recorded: shown, then cancelled.
   void FalharPagamento(const QString& mensagem);
   /// Undoes this operation's pending card transaction and gives back the money it took, once, and
-  /// only while its exit is not recorded.
-  void DevolverPagamento();
+  /// only while its exit is not recorded. Answers what of the cash could not be paid back (for the
+  /// failure's log row), empty when it all went back.
+  QString DevolverPagamento();
   /// Forgets the operation's payment: its choice, card receipt, and the money the cash acceptor took.
   void EncerrarPagamento();
   /// Logs a failure and shows it on the current page for a while.
   void ExibirFalha(const QString& texto, const QString& detalhe);
+  /// A system log row about the payment of `ticket`.
+  static void GravarLogPagamento(const QString& ticket, const QString& texto);
   /// Runs a step after the exit was recorded; a failure is logged and shown with `texto`.
   void TentarAposRegistro(const QString& texto, const std::function<void()>& passo);
 

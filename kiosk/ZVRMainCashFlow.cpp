@@ -48,6 +48,7 @@ void TZVR_Main::CriarCashFlow() {
   CashFlow->OnStatus = [this] { CashFlowStatusConexao(); };
   CashFlow->OnLog = [this](const QString& linha) { CashFlowLog(linha); };
   CashFlow->OnPagamentoConcluido = [this] { FinalizarPagamento(); };
+  CashFlow->OnOcorrencia = [this](const TCashFlowOcorrencia& ocorrencia) { CashFlowOcorrencia(ocorrencia); };
   CashFlow->OnFalha = [](const QString& texto) { App()->GravarLog(texto); };
   CashFlow->Start();
   PausarTela(kPausaPartida);

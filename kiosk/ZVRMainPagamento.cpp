@@ -48,6 +48,31 @@ const QString kFalhaConfirmacao =
 const QString kFalhaTroco = QStringLiteral("NÃO FOI POSSÍVEL LIBERAR O TROCO.\rPROCURE O ATENDIMENTO.");
 const QString kFalhaRecibo = QStringLiteral("NÃO FOI POSSÍVEL IMPRIMIR O RECIBO.");
 
+/// A payback whose payout commands could not all be written: what was not paid, of what was owed.
+QString DevolucaoNaoPaga(const TCashFlowOcorrencia& devolucao) {
+  return QStringLiteral("Devolução não paga: %1 de %2\r")
+             .arg(FormatMoneyBR(devolucao.valor - devolucao.pago), FormatMoneyBR(devolucao.valor)) +
+         devolucao.falha;
+}
+
+/// The system log's words for what the cash acceptor gave back or kept on its own.
+QString TextoOcorrencia(const TCashFlowOcorrencia& o) {
+  const QString valor = FormatMoneyBR(o.valor);
+  switch (o.tipo) {
+    case TCashFlowOcorrencia::Tipo::NoTroco:
+      return QStringLiteral("Dinheiro recebido após o valor atingido, incluído no troco: %1").arg(valor);
+    case TCashFlowOcorrencia::Tipo::NotaDevolvida:
+      return QStringLiteral("Nota recebida após o valor atingido, devolvida: %1").arg(valor);
+    case TCashFlowOcorrencia::Tipo::MoedasDevolvidas:
+      if (!o.falha.isEmpty()) return DevolucaoNaoPaga(o);
+      return QStringLiteral("Dinheiro recebido com o pagamento encerrado, devolvido em moedas: %1 de %2")
+          .arg(FormatMoneyBR(o.pago), valor);
+    case TCashFlowOcorrencia::Tipo::NotaNaoConfirmada:
+      return QStringLiteral("Nota enviada ao empilhador sem confirmação do noteiro, não recebida: %1").arg(valor);
+  }
+  return valor;
+}
+
 TMoney ValorDevido(const TZVRAcesso& acesso) { return TMoney::FromDouble(acesso.GetValorTotal()); }
 
 }  // namespace
@@ -96,6 +121,7 @@ void TZVR_Main::PagarDinheiro() {
       return;
     }
     CashFlow->SetValorAPagar(devido);
+    CashFlow->SetReferencia(NumeroTicket);
     ReceberDinheiro = true;
     CashFlow->IniciarRecebimento();
   });
@@ -155,8 +181,12 @@ void TZVR_Main::FinalizarPagamento() {
     QString erro;
     if (!TZVRFuncoesCaixa::RegistrarSaidaPagamento(*Acesso, pagamentos, &erro)) {
       Estado = kPagamentoRecusado;
-      DevolverPagamento();
-      ExibirFalha(PagamentoCartao ? kFalhaRegistroCartao : kFalhaRegistroDinheiro, erro);
+      const QString naoDevolvido = DevolverPagamento();
+      if (naoDevolvido.isEmpty()) {
+        ExibirFalha(PagamentoCartao ? kFalhaRegistroCartao : kFalhaRegistroDinheiro, erro);
+      } else {
+        ExibirFalha(kFalhaTroco, naoDevolvido + "\r" + erro);
+      }
       ReiniciarOperacao();
       return;
     }
@@ -206,7 +236,8 @@ void TZVR_Main::ConcluirSaida() {
 TMoney TZVR_Main::PagarTroco() {
   // Only money taken for this operation has change; the totals of an earlier one stay in the driver.
   if (!ReceberDinheiro) return TMoney();
-  const TMoney troco = CashFlow->Troco();
+  // Money reported from now on is paid back at once, not added to this change.
+  const TMoney troco = CashFlow->TomarTroco(MenorValor);
   if (troco <= TMoney()) return TMoney();
   const TMoney liberadoAntes = CashFlow->ValorLiberado();
   qint64 moedas = 0;
@@ -256,24 +287,29 @@ void TZVR_Main::FalharPagamento(const QString& mensagem) {
 }
 
 void TZVR_Main::ExibirFalha(const QString& texto, const QString& detalhe) {
-  App()->GravarLog("Pagamento do ticket " + NumeroTicket + "\r" + texto + (detalhe.isEmpty() ? "" : "\r" + detalhe));
+  GravarLogPagamento(NumeroTicket, texto + (detalhe.isEmpty() ? "" : "\r" + detalhe));
   ExibirMensagem(texto);
   PausarTela(kPausaFalha);
+}
+
+void TZVR_Main::GravarLogPagamento(const QString& ticket, const QString& texto) {
+  App()->GravarLog("Pagamento do ticket " + ticket + "\r" + texto);
 }
 
 void TZVR_Main::CancelarPagamento() {
   try {
     tmInoperante->stop();
-    DevolverPagamento();
+    const QString naoDevolvido = DevolverPagamento();
+    if (!naoDevolvido.isEmpty()) ExibirFalha(kFalhaTroco, naoDevolvido);
     ReiniciarOperacao();
   } catch (const std::exception& e) {
     ExibirErroGrave(ExceptionMessage(e));
   }
 }
 
-void TZVR_Main::DevolverPagamento() {
+QString TZVR_Main::DevolverPagamento() {
   // A recorded exit keeps its money, whatever fails after it.
-  if (SaidaRegistrada) return;
+  if (SaidaRegistrada) return QString();
   // Each part on its own: a card that cannot be undone does not keep the cash from going back.
   const auto devolver = [](const char* parte, const std::function<void()>& acao) {
     try {
@@ -285,11 +321,28 @@ void TZVR_Main::DevolverPagamento() {
   // Only this operation's card: one left pending by an earlier, recorded exit is not undone here.
   if (PagamentoCartao && TEF != nullptr && !TEF->RespostasPendentes().Itens.isEmpty())
     devolver("cartão", [this] { TEF->ConfirmarTransacoesPendentes(false); });
+  QString naoDevolvido;
   if (PagamentoDinheiro && ReceberDinheiro && CashFlow != nullptr) {
     ReceberDinheiro = false;
     // The note in escrow goes back as it came; what was taken, in coins.
-    devolver("dinheiro", [this] { CashFlow->CancelarRecebimento(MenorValor); });
+    devolver("dinheiro", [this, &naoDevolvido] {
+      const TCashFlowOcorrencia devolucao = CashFlow->CancelarRecebimento(MenorValor);
+      if (!devolucao.falha.isEmpty()) naoDevolvido = DevolucaoNaoPaga(devolucao);
+    });
   }
+  return naoDevolvido;
+}
+
+void TZVR_Main::CashFlowOcorrencia(const TCashFlowOcorrencia& ocorrencia) {
+  const QString texto = TextoOcorrencia(ocorrencia);
+  const bool nestePagamento = ReceberDinheiro && Estado == kFormaPagamento && ocorrencia.referencia == NumeroTicket;
+  // A note not seen stacked pays nothing: the payment is given up and what it took goes back.
+  if (ocorrencia.tipo == TCashFlowOcorrencia::Tipo::NotaNaoConfirmada && nestePagamento) {
+    ExibirFalha(kFalhaTroco, texto);
+    CancelarPagamento();
+    return;
+  }
+  GravarLogPagamento(ocorrencia.referencia, texto);
 }
 
 void TZVR_Main::CashFlowValorRecebido(const TCashFlowValor&) {

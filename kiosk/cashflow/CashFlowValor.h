@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "platform/Money.h"
 
 /// Which device reported a value.
@@ -33,4 +35,25 @@ struct TCashFlowValor {
   TMoney Valor;
 
   bool operator==(const TCashFlowValor&) const = default;
+};
+
+/// What the driver did on its own with money outside an open session, for the system log: money
+/// the devices reported after the amount due was reached or after the session was abandoned, and a
+/// note whose stacking the validator never reported.
+struct TCashFlowOcorrencia {
+  enum class Tipo {
+    NoTroco,            ///< taken after the amount was reached, before the change was computed: in the change
+    NotaDevolvida,      ///< a note into escrow after the amount was reached: handed back
+    MoedasDevolvidas,   ///< money paid back in coins (after the change was computed, or after a cancel)
+    NotaNaoConfirmada,  ///< a note sent to the stacker whose stacking was never reported: not counted
+  };
+  Tipo tipo = Tipo::NoTroco;
+  /// The session's reference (the ticket being paid).
+  QString referencia;
+  /// The money concerned; for MoedasDevolvidas, the money owed back.
+  TMoney valor;
+  /// MoedasDevolvidas: the coins of the payout commands written.
+  TMoney pago;
+  /// Why less than `valor` was paid back; empty when nothing failed.
+  QString falha;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "platform/Exception.h"
 
@@ -45,11 +46,17 @@ TMoney TNV31DeviceCashFlowBase::Troco() const {
 
 bool TNV31DeviceCashFlowBase::SessaoAberta() const { return ativo_.load() && !concluido_; }
 
+void TNV31DeviceCashFlowBase::SetReferencia(const QString& referencia) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  referenciaProxima_ = referencia;
+}
+
 TNV31DeviceCashFlowBase::Nota TNV31DeviceCashFlowBase::DecidirNotaLocked() {
   if (valorEscrow_ <= TMoney() || recolhendo_) return Nota::Nada;
   if (!SessaoAberta()) return Nota::Nada;
   if (!AutoRecolherNota && RecebidoLocked() + valorEscrow_ < valorAPagar_) return Nota::Nada;
   recolhendo_ = true;
+  recolhidaEm_ = TClock::Now();
   return Nota::Recolher;
 }
 
@@ -85,16 +92,25 @@ void TNV31DeviceCashFlowBase::TratarNota(Nota nota) {
 void TNV31DeviceCashFlowBase::DispositivoLigado() {
   std::lock_guard<std::mutex> lock(mutex_);
   cancelado_ = false;
+  // Outside a session (the cash test page) money taken from now on belongs to no completed payment;
+  // inside one, the completion may already have switched the devices off again.
+  if (!ativo_.load()) concluido_ = false;
 }
 
 void TNV31DeviceCashFlowBase::IniciarRecebimento() {
+  Nota nota = Nota::Nada;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    valorMoedas_ = valorNotas_ = valorEscrow_ = valorLiberado_ = emDevolucao_ = TMoney();
-    concluido_ = recolhendo_ = cancelado_ = false;
+    // A note the last session could not hand back is not this session's money.
+    if (valorEscrow_ > TMoney() && !recolhendo_) nota = Nota::Devolver;
+    ++sessao_;
+    referencia_ = referenciaProxima_;
+    valorMoedas_ = valorNotas_ = valorEscrow_ = valorLiberado_ = emDevolucao_ = aDevolver_ = TMoney();
+    concluido_ = trocoTomado_ = recolhendo_ = cancelado_ = false;
     // Open before the devices are switched on: money that comes in at once belongs to the session.
     ativo_ = true;
   }
+  TratarNota(nota);
   if (AceitaMoeda) {
     Comandar(&TNV31DeviceCashFlowBase::HabilitarMoedeiro);
     Sleep(kPausaDispositivo);
@@ -114,13 +130,17 @@ void TNV31DeviceCashFlowBase::Fechar(const TMoney* menorValor) {
     nota = FecharLocked(menorValor);
   }
   TratarNota(nota);
+  Desligar(true);
+}
+
+void TNV31DeviceCashFlowBase::Desligar(bool pausar) {
   if (AceitaMoeda) {
     Comandar(&TNV31DeviceCashFlowBase::DesabilitarMoedeiro);
-    Sleep(kPausaDispositivo);
+    if (pausar) Sleep(kPausaDispositivo);
   }
   if (AceitaNota) {
     Comandar(&TNV31DeviceCashFlowBase::DesabilitarNoteiro);
-    Sleep(kPausaDispositivo);
+    if (pausar) Sleep(kPausaDispositivo);
   }
 }
 
@@ -129,23 +149,29 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
   bool recolher = false;
   bool devolverNota = false;
   bool devolverDinheiro = false;
+  bool devolverAposTroco = false;
+  std::optional<TCashFlowOcorrencia> ocorrencia;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Reported once the amount due was reached, in a session that was not abandoned.
+    const bool aposConclusao = concluido_ && !cancelado_;
+    bool dinheiro = false;  // money taken: a coin or a stacked note
     if (valor.Dispositivo == kMoedeiro) {
       valorMoedas_ += valor.Valor;
-      devolverDinheiro = cancelado_;
+      dinheiro = true;
     } else if (valor.Dispositivo == kNoteiro) {
       switch (valor.Tipo) {
         case kNotaEmEscrow:
           valorEscrow_ += valor.Valor;
-          // An abandoned payment takes no more money: the note goes back as it came.
-          devolverNota = cancelado_;
+          // A closed payment takes no more money: the note goes back as it came.
+          devolverNota = cancelado_ || aposConclusao;
+          if (aposConclusao) ocorrencia = {TCashFlowOcorrencia::Tipo::NotaDevolvida, referencia_, valor.Valor, {}, {}};
           break;
         case kNotaEmpilhada:
           valorNotas_ += valor.Valor;
           valorEscrow_ = Menos(valorEscrow_, valor.Valor);
           recolhendo_ = false;
-          devolverDinheiro = cancelado_;
+          dinheiro = true;
           break;
         case kNotaDevolvida:
           valorEscrow_ = Menos(valorEscrow_, valor.Valor);
@@ -154,6 +180,14 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
         default:
           break;
       }
+    }
+    if (dinheiro && cancelado_) {
+      devolverDinheiro = true;
+    } else if (dinheiro && aposConclusao && !trocoTomado_) {
+      ocorrencia = {TCashFlowOcorrencia::Tipo::NoTroco, referencia_, valor.Valor, {}, {}};
+    } else if (dinheiro && aposConclusao) {
+      aDevolver_ += valor.Valor;
+      devolverAposTroco = true;
     }
     // While a stacked note is on its way the payment waits for it, so that the change counts it.
     if (SessaoAberta() && !recolhendo_ && OnPagamentoConcluido && RecebidoLocked() >= valorAPagar_) {
@@ -164,6 +198,8 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
     recolher = SessaoAberta() && valorEscrow_ > TMoney() && !recolhendo_ &&
                (AutoRecolherNota || RecebidoLocked() + valorEscrow_ >= valorAPagar_);
   }
+  // The amount is reached: the acceptors take nothing more, before any pause or hand-over.
+  if (concluir) Desligar(false);
   try {
     ValorRegistrado(valor);
   } catch (const std::exception& e) {
@@ -175,6 +211,7 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
     Synchronize(OnPagamentoConcluido);
   }
   if (devolverNota) TratarNota(Nota::Devolver);
+  if (ocorrencia) Relatar(*ocorrencia);
   if (recolher) {
     Sleep(kPausaDispositivo);
     Nota nota = Nota::Nada;
@@ -184,47 +221,128 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
     }
     TratarNota(nota);
   }
-  if (devolverDinheiro) DevolverRecebido();
+  if (devolverDinheiro || devolverAposTroco) {
+    Reserva reserva;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      reserva = devolverDinheiro ? ReservarRecebidoLocked() : ReservarAposTrocoLocked();
+    }
+    DevolverReportando(reserva);
+  }
 }
 
-void TNV31DeviceCashFlowBase::Pagar(std::int64_t quantidade, TMoney menorValor, TMoney reservado) {
-  std::int64_t pagas = 0;
-  std::exception_ptr falha;
-  try {
-    PagarMoedas(quantidade, pagas);
-  } catch (...) {
-    falha = std::current_exception();
-  }
+void TNV31DeviceCashFlowBase::VerificarNotaRecolhida() {
+  TCashFlowOcorrencia ocorrencia{TCashFlowOcorrencia::Tipo::NotaNaoConfirmada, {}, {}, {}, {}};
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    valorLiberado_ += menorValor * pagas;
-    emDevolucao_ -= reservado;
+    if (!recolhendo_ || TClock::NominalSince(recolhidaEm_) < kPrazoNotaRecolhida) return;
+    // Money not seen is not money received.
+    recolhendo_ = false;
+    ocorrencia.referencia = referencia_;
+    ocorrencia.valor = valorEscrow_;
+    valorEscrow_ = TMoney();
   }
-  if (falha) std::rethrow_exception(falha);
+  // Still in escrow, the note goes back to the customer; stacked after all, its late report is
+  // money reported outside the session.
+  Comandar(&TNV31DeviceCashFlowBase::RetornarNota);
+  Relatar(ocorrencia);
+}
+
+void TNV31DeviceCashFlowBase::Relatar(const TCashFlowOcorrencia& ocorrencia) {
+  if (!OnOcorrencia) return;
+  try {
+    Synchronize([this, ocorrencia] { OnOcorrencia(ocorrencia); });
+  } catch (const std::exception& e) {
+    RegistrarFalha(QStringLiteral("Ocorrencia"),
+                   QStringLiteral("Falha ao registrar o dinheiro devolvido: ") + ExceptionMessage(e));
+  }
+}
+
+void TNV31DeviceCashFlowBase::ContarLiberado(std::uint64_t sessao, TMoney pago) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (sessao == sessao_) valorLiberado_ += pago;
 }
 
 std::int64_t TNV31DeviceCashFlowBase::LiberarValorEmMoedas(TMoney valor, TMoney menorValor) {
   const std::int64_t quantidade = Moedas(valor, menorValor);
-  if (quantidade > 0) Pagar(quantidade, menorValor, TMoney());
+  if (quantidade <= 0) return 0;
+  const std::uint64_t sessao = [this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessao_;
+  }();
+  std::int64_t pagas = 0;
+  try {
+    PagarMoedas(quantidade, pagas);
+  } catch (...) {
+    // Paid is what went out: the coins of the payout commands written before the failure.
+    ContarLiberado(sessao, menorValor * pagas);
+    throw;
+  }
+  ContarLiberado(sessao, menorValor * pagas);
   return quantidade;
 }
 
-void TNV31DeviceCashFlowBase::DevolverRecebido() {
-  std::int64_t quantidade = 0;
-  TMoney menorValor;
-  TMoney reservado;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    menorValor = menorValorDevolucao_;
-    // What another payback is paying right now is not paid twice.
-    quantidade = Moedas(RecebidoLocked() - valorLiberado_ - emDevolucao_, menorValor);
-    reservado = menorValor * quantidade;
-    emDevolucao_ += reservado;
-  }
-  if (quantidade > 0) Pagar(quantidade, menorValor, reservado);
+TMoney TNV31DeviceCashFlowBase::TomarTroco(TMoney menorValor) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  trocoTomado_ = true;
+  menorValorDevolucao_ = menorValor;
+  const TMoney recebido = RecebidoLocked();
+  return recebido > valorAPagar_ ? recebido - valorAPagar_ : TMoney();
 }
 
-void TNV31DeviceCashFlowBase::CancelarRecebimento(TMoney menorValor) {
+TNV31DeviceCashFlowBase::Reserva TNV31DeviceCashFlowBase::ReservarRecebidoLocked() {
+  Reserva r{sessao_, referencia_, false, {}, menorValorDevolucao_, 0};
+  // What another payback is paying right now is not paid twice.
+  r.devido = Menos(RecebidoLocked() - valorLiberado_, emDevolucao_);
+  r.quantidade = Moedas(r.devido, r.menorValor);
+  emDevolucao_ += r.menorValor * r.quantidade;
+  return r;
+}
+
+TNV31DeviceCashFlowBase::Reserva TNV31DeviceCashFlowBase::ReservarAposTrocoLocked() {
+  Reserva r{sessao_, referencia_, true, aDevolver_, menorValorDevolucao_, 0};
+  r.quantidade = Moedas(r.devido, r.menorValor);
+  // The remainder below one coin waits for the next money reported.
+  aDevolver_ -= r.menorValor * r.quantidade;
+  return r;
+}
+
+TCashFlowOcorrencia TNV31DeviceCashFlowBase::Devolver(const Reserva& reserva) {
+  TCashFlowOcorrencia resultado{
+      TCashFlowOcorrencia::Tipo::MoedasDevolvidas, reserva.referencia, reserva.devido, {}, {}};
+  std::int64_t pagas = 0;
+  if (reserva.quantidade > 0) {
+    try {
+      PagarMoedas(reserva.quantidade, pagas);
+    } catch (const std::exception& e) {
+      resultado.falha = ExceptionMessage(e);
+    }
+  }
+  resultado.pago = reserva.menorValor * pagas;
+  const TMoney reservado = reserva.menorValor * reserva.quantidade;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A new session has its own bookkeeping: this payback settles only its own.
+  if (reserva.sessao != sessao_) return resultado;
+  valorLiberado_ += resultado.pago;
+  if (reserva.aposTroco) {
+    aDevolver_ += reservado - resultado.pago;  // not paid, still owed
+  } else {
+    emDevolucao_ -= reservado;
+  }
+  return resultado;
+}
+
+void TNV31DeviceCashFlowBase::DevolverReportando(const Reserva& reserva) {
+  if (reserva.devido <= TMoney()) return;
+  Relatar(Devolver(reserva));
+}
+
+TCashFlowOcorrencia TNV31DeviceCashFlowBase::CancelarRecebimento(TMoney menorValor) {
   Fechar(&menorValor);
-  DevolverRecebido();
+  Reserva reserva;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reserva = ReservarRecebidoLocked();
+  }
+  return Devolver(reserva);
 }

@@ -190,6 +190,7 @@ void TNV31DeviceCashFlowMDB2RS232WaferLife::Ciclo() {
     conectado_ = true;
     TratarLinha(*linha);
   }
+  VerificarNotaRecolhida();
   RaiseStatus();
   Sleep(kPausaCiclo);
 }

@@ -12,47 +12,15 @@
 #include "kiosk/cashflow/MdbWaferLife.h"
 #include "kiosk/cashflow/NV31DeviceCashFlowMDB2RS232WaferLife.h"
 #include "tests/domain/QStringPrint.h"
-#include "tests/kiosk/support/PagamentoFixture.h"
+#include "tests/kiosk/support/DinheiroFixture.h"
 #include "tools/sim/mdb/MdbAdapterSim.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using pagamento_fixture::PagamentoTest;
 using namespace estado_kiosk;
 
-constexpr int kNota2 = 0;   // type A
-constexpr int kNota5 = 1;   // type B
-constexpr int kNota10 = 2;  // type C
-constexpr int kMoeda1 = 4;  // type E
-
-class KioskCashPaymentTest : public PagamentoTest {
- protected:
-  void SetUp() override {
-    PagamentoTest::SetUp();
-    sim_.Start({.periodoOcioso = 200ms});
-    pagamento_fixture::ConfigurarDinheiro(folder_, sim_.Porta());
-  }
-  void TearDown() override {
-    PagamentoTest::TearDown();
-    sim_.Stop();
-  }
-
-  /// Chooses cash on the payment page and waits until both acceptors take money.
-  void PayInCash() {
-    QTest::mouseClick(Main().PnlBtnPagarDinheiro, Qt::LeftButton);
-    EXPECT_EQ(Main().MemMensagemFormaPGTO->toPlainText(), " VALOR PAGO: 0,00");
-    EXPECT_FALSE(Main().pnlBotoesFormaPGTO->isVisible());
-    EXPECT_TRUE(Main().pnlFormaPGTOPBtnCancelar->isVisible());
-    EXPECT_FALSE(Main().tmInoperante->isActive()) << "a cash payment has no time-out";
-    QTRY_VERIFY(sim_.NoteiroLigado() && sim_.MoedeiroLigado());
-  }
-
-  /// Waits (handling the driver's events) until the kiosk is idle again.
-  void WaitForIdle() { QTRY_VERIFY_WITH_TIMEOUT(Main().Estado == kOcioso && Page() == Main().tabInicio, 15000); }
-
-  TMdbAdapterSim sim_;
-};
+using namespace dinheiro_fixture;
 
 TEST_F(KioskCashPaymentTest, NoteAboveTheFee_IsStacked_TheExitRecorded_AndTheChangePaidInCoins) {
   StartKiosk();

@@ -3,12 +3,17 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "kiosk/cashflow/NV31DeviceCashFlowBase.h"
 #include "platform/Exception.h"
 
 namespace {
+using namespace std::chrono_literals;
 using namespace cashflow_dispositivo;
 using namespace cashflow_destino;
 using namespace cashflow_tipo;
@@ -24,6 +29,8 @@ TCashFlowValor Devolvida(const char* valor) { return {kNoteiro, 1, kNenhum, kNot
 /// commands it is told to.
 class DispositivoGravado : public TNV31DeviceCashFlowBase {
  public:
+  using TNV31DeviceCashFlowBase::VerificarNotaRecolhida;
+
   QStringList chamadas;
   /// Hooks that raise, as a device whose command cannot be written.
   QStringList falhar;
@@ -34,6 +41,8 @@ class DispositivoGravado : public TNV31DeviceCashFlowBase {
   QStringList falhas;
   /// Whether the session was open when each hook ran.
   QList<bool> ativoNaChamada;
+  /// Runs in each payout before the coins are written (a payout that takes its time).
+  std::function<void()> aoPagar;
 
  protected:
   void HabilitarMoedeiro() override { Chamada("HabilitarMoedeiro"); }
@@ -44,6 +53,7 @@ class DispositivoGravado : public TNV31DeviceCashFlowBase {
   void RetornarNota() override { Chamada("RetornarNota"); }
   void PagarMoedas(std::int64_t n, std::int64_t& pagas) override {
     chamadas << QString("PagarMoedas %1").arg(n);
+    if (aoPagar) aoPagar();
     if (moedasAteFalhar >= 0 && n > moedasAteFalhar) {
       pagas += moedasAteFalhar;
       throw Exception("porta fechada");
@@ -67,7 +77,11 @@ class CashFlowBaseTest : public testing::Test {
  protected:
   void SetUp() override {
     TClock::SetScale(0.01);
-    d_.OnPagamentoConcluido = [this] { ++concluidos_; };
+    d_.OnPagamentoConcluido = [this] {
+      ++concluidos_;
+      chamadasAoConcluir_ = d_.chamadas;
+    };
+    d_.OnOcorrencia = [this](const TCashFlowOcorrencia& o) { ocorrencias_.push_back(o); };
   }
   void TearDown() override { TClock::SetScale(escalaAnterior_); }
 
@@ -75,7 +89,11 @@ class CashFlowBaseTest : public testing::Test {
 
   DispositivoGravado d_;
   int concluidos_ = 0;
+  QStringList chamadasAoConcluir_;
+  std::vector<TCashFlowOcorrencia> ocorrencias_;
 };
+
+using Tipo = TCashFlowOcorrencia::Tipo;
 
 TEST_F(CashFlowBaseTest, RegistrarValor_AccountsEscrowStackReturnAndCoins) {
   struct Passo {
@@ -214,6 +232,7 @@ TEST_F(CashFlowBaseTest, WithoutAutoRecolherNota_ANoteIsStackedWhenItCompletesTh
     concluidos_ = 0;
     d_.SetValorAPagar(R("10"));
     d_.IniciarRecebimento();
+    d_.chamadas.clear();  // a note the last case left in escrow was handed back
     for (const TCashFlowValor& v : c.valores) d_.RegistrarValor(v);
     EXPECT_EQ(d_.chamadas, c.chamadas) << c.nome;
     EXPECT_EQ(concluidos_, c.concluidos) << c.nome;
@@ -442,6 +461,203 @@ TEST_F(CashFlowBaseTest, AbandonedSession_MoneyReportedAfterTheCancelGoesBackOnc
     EXPECT_EQ(d_.ValorLiberado(), d_.ValorRecebido()) << c.nome << ": all that was kept went back";
     EXPECT_EQ(concluidos_, 0) << c.nome;
   }
+}
+
+TEST_F(CashFlowBaseTest, AmountReached_SwitchesTheAcceptorsOffBeforePaymentComplete) {
+  d_.AceitaMoeda = d_.AceitaNota = true;
+  d_.SetValorAPagar(R("1"));
+  d_.IniciarRecebimento();
+  d_.chamadas.clear();
+  d_.RegistrarValor(Moeda("0.50"));
+  EXPECT_TRUE(d_.chamadas.isEmpty());
+  d_.RegistrarValor(Moeda("0.50"));
+  ASSERT_EQ(concluidos_, 1);
+  EXPECT_EQ(chamadasAoConcluir_, (QStringList{"DesabilitarMoedeiro", "DesabilitarNoteiro"}));
+}
+
+TEST_F(CashFlowBaseTest, MoneyAfterTheAmountWasReached_GoesIntoTheChangeOrBackInCoins_Once) {
+  struct Caso {
+    const char* nome;
+    std::vector<TCashFlowValor> antesDoTroco;   // reported after the amount was reached
+    std::vector<TCashFlowValor> depoisDoTroco;  // reported once the change was taken
+    const char* troco;
+    QStringList chamadas;  // from the amount reached on, after the two switch-offs
+    std::vector<Tipo> ocorrencias;
+  };
+  const Caso casos[] = {
+      {"a coin before the change", {Moeda("0.50")}, {}, "0.50", {"PagarMoedas 1"}, {Tipo::NoTroco}},
+      {"a coin after the change", {}, {Moeda("0.50")}, "0", {"PagarMoedas 1"}, {Tipo::MoedasDevolvidas}},
+      {"a stacked note after the change", {}, {Empilhada("2")}, "0", {"PagarMoedas 4"}, {Tipo::MoedasDevolvidas}},
+      {"a note into escrow", {Escrow("5"), Devolvida("5")}, {}, "0", {"RetornarNota"}, {Tipo::NotaDevolvida}},
+      {"a note into escrow after the change",
+       {},
+       {Escrow("5"), Devolvida("5")},
+       "0",
+       {"RetornarNota"},
+       {Tipo::NotaDevolvida}},
+      // The first is reported as not paid back (below one coin), then paid with the next.
+      {"money below one coin waits for the next",
+       {},
+       {Moeda("0.25"), Moeda("0.25")},
+       "0",
+       {"PagarMoedas 1"},
+       {Tipo::MoedasDevolvidas, Tipo::MoedasDevolvidas}},
+  };
+  for (const Caso& c : casos) {
+    d_.AceitaMoeda = d_.AceitaNota = true;
+    d_.SetValorAPagar(R("1"));
+    d_.IniciarRecebimento();
+    d_.RegistrarValor(Moeda("1"));
+    ASSERT_EQ(d_.chamadas.mid(d_.chamadas.size() - 2), (QStringList{"DesabilitarMoedeiro", "DesabilitarNoteiro"}));
+    d_.chamadas.clear();
+    ocorrencias_.clear();
+    for (const TCashFlowValor& v : c.antesDoTroco) d_.RegistrarValor(v);
+    d_.PararRecebimento();
+    d_.chamadas.removeAll("DesabilitarMoedeiro");
+    d_.chamadas.removeAll("DesabilitarNoteiro");
+    const TMoney troco = d_.TomarTroco(R("0.50"));
+    EXPECT_EQ(troco, R(c.troco)) << c.nome;
+    d_.LiberarValorEmMoedas(troco, R("0.50"));
+    for (const TCashFlowValor& v : c.depoisDoTroco) d_.RegistrarValor(v);
+    EXPECT_EQ(d_.chamadas, c.chamadas) << c.nome;
+    EXPECT_EQ(d_.ValorLiberado(), d_.ValorRecebido() - R("1")) << c.nome << ": all above the amount due went back";
+    std::vector<Tipo> tipos;
+    for (const TCashFlowOcorrencia& o : ocorrencias_) {
+      tipos.push_back(o.tipo);
+      EXPECT_TRUE(o.falha.isEmpty()) << c.nome;
+    }
+    EXPECT_EQ(tipos, c.ocorrencias) << c.nome;
+    EXPECT_EQ(concluidos_, &c - casos + 1) << c.nome;
+  }
+}
+
+TEST_F(CashFlowBaseTest, MoneyAfterTheAmountWasReached_NamesTheSessionsReference) {
+  d_.SetReferencia("250101120010");
+  d_.SetValorAPagar(R("1"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Moeda("1"));
+  d_.SetReferencia("250101120011");  // the kiosk has moved on to the next ticket
+  d_.TomarTroco(R("0.50"));
+  d_.moedasAteFalhar = 1;
+  d_.RegistrarValor(Moeda("1"));
+  ASSERT_EQ(ocorrencias_.size(), 1u);
+  const TCashFlowOcorrencia& o = ocorrencias_[0];
+  EXPECT_EQ(o.tipo, Tipo::MoedasDevolvidas);
+  EXPECT_EQ(o.referencia, "250101120010");
+  EXPECT_EQ(o.valor, R("1"));
+  EXPECT_EQ(o.pago, R("0.50")) << "one coin of two written";
+  EXPECT_EQ(o.falha, "porta fechada");
+  EXPECT_EQ(d_.ValorLiberado(), R("0.50"));
+
+  // What failed stays owed: the next coin reported pays it back with its own.
+  d_.moedasAteFalhar = -1;
+  d_.RegistrarValor(Moeda("0.50"));
+  EXPECT_EQ(d_.chamadas.last(), "PagarMoedas 2");
+  EXPECT_EQ(d_.ValorLiberado(), R("1.50"));
+}
+
+TEST_F(CashFlowBaseTest, CancelarRecebimento_AnswersWhatWasOwedAndWhatTheCommandsWrittenPaid) {
+  struct Caso {
+    std::int64_t escritas;  // -1: none fails
+    const char* pago;
+  };
+  for (const Caso c : {Caso{-1, "5"}, Caso{0, "0"}, Caso{4, "2"}}) {
+    d_.SetReferencia("250101120012");
+    d_.SetValorAPagar(R("20"));
+    d_.IniciarRecebimento();
+    d_.RegistrarValor(Moeda("5"));
+    d_.moedasAteFalhar = c.escritas;
+    const TCashFlowOcorrencia devolucao = d_.CancelarRecebimento(R("0.50"));
+    EXPECT_EQ(devolucao.tipo, Tipo::MoedasDevolvidas);
+    EXPECT_EQ(devolucao.referencia, "250101120012");
+    EXPECT_EQ(devolucao.valor, R("5")) << c.escritas;
+    EXPECT_EQ(devolucao.pago, R(c.pago)) << c.escritas;
+    EXPECT_EQ(devolucao.falha.isEmpty(), c.escritas < 0) << c.escritas;
+    EXPECT_EQ(d_.ValorLiberado(), R(c.pago)) << c.escritas;
+  }
+  EXPECT_TRUE(ocorrencias_.empty()) << "the caller reports its own payback";
+}
+
+TEST_F(CashFlowBaseTest, PaybackStillRunning_WhenANewSessionStarts_SettlesOnlyItsOwnSession) {
+  std::mutex mutex;
+  std::condition_variable mudou;
+  bool pagando = false;
+  bool liberar = false;
+  d_.aoPagar = [&] {  // holds the first payout only
+    std::unique_lock<std::mutex> lock(mutex);
+    if (pagando) return;
+    pagando = true;
+    mudou.notify_all();
+    mudou.wait(lock, [&] { return liberar; });
+  };
+  d_.SetValorAPagar(R("20"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Moeda("1"));
+  TCashFlowOcorrencia primeira;
+  std::thread cancelamento([&] { primeira = d_.CancelarRecebimento(R("0.50")); });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    mudou.wait(lock, [&] { return pagando; });
+  }
+
+  // The next customer's session opens while the first payback still writes its coins.
+  d_.IniciarRecebimento();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    liberar = true;
+  }
+  mudou.notify_all();
+  cancelamento.join();
+  EXPECT_EQ(primeira.valor, R("1"));
+  EXPECT_EQ(primeira.pago, R("1"));
+  EXPECT_EQ(d_.ValorLiberado(), TMoney()) << "the first session's coins are not the new session's";
+
+  d_.RegistrarValor(Moeda("2"));
+  const TCashFlowOcorrencia segunda = d_.CancelarRecebimento(R("0.50"));
+  EXPECT_EQ(segunda.valor, R("2"));
+  EXPECT_EQ(d_.chamadas.last(), "PagarMoedas 4");
+  EXPECT_EQ(d_.ValorLiberado(), d_.ValorRecebido());
+}
+
+TEST_F(CashFlowBaseTest, StackNeverReported_IsGivenUpAfterItsTimeLimit_NotCounted_AndTheNoteHandedBack) {
+  d_.AutoRecolherNota = true;
+  d_.SetReferencia("250101120013");
+  d_.SetValorAPagar(R("5"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Moeda("1"));
+  d_.RegistrarValor(Escrow("10"));
+  ASSERT_EQ(d_.chamadas.count("RecolherNota"), 1);
+  d_.VerificarNotaRecolhida();
+  EXPECT_TRUE(ocorrencias_.empty()) << "within the time limit the report may still come";
+  EXPECT_FALSE(d_.chamadas.contains("RetornarNota"));
+
+  std::this_thread::sleep_for(TClock::ToReal(TNV31DeviceCashFlowBase::kPrazoNotaRecolhida) + 20ms);
+  d_.VerificarNotaRecolhida();
+  ASSERT_EQ(ocorrencias_.size(), 1u);
+  EXPECT_EQ(ocorrencias_[0].tipo, Tipo::NotaNaoConfirmada);
+  EXPECT_EQ(ocorrencias_[0].referencia, "250101120013");
+  EXPECT_EQ(ocorrencias_[0].valor, R("10"));
+  EXPECT_EQ(d_.chamadas.last(), "RetornarNota");
+  EXPECT_EQ(d_.ValorEscrow(), TMoney());
+  EXPECT_EQ(d_.ValorRecebido(), R("1"));
+  EXPECT_EQ(concluidos_, 0);
+  d_.VerificarNotaRecolhida();
+  EXPECT_EQ(ocorrencias_.size(), 1u) << "given up once";
+}
+
+TEST_F(CashFlowBaseTest, IniciarRecebimento_HandsBackANoteTheLastSessionCouldNotHandBack) {
+  d_.SetValorAPagar(R("20"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Escrow("10"));
+  d_.falhar = {"RetornarNota"};
+  d_.PararRecebimento();
+  d_.falhar.clear();
+  d_.chamadas.clear();
+  d_.IniciarRecebimento();
+  EXPECT_EQ(d_.chamadas, QStringList{"RetornarNota"});
+  EXPECT_EQ(d_.ValorEscrow(), TMoney());
+  d_.RegistrarValor(Devolvida("10"));
+  EXPECT_EQ(d_.ValorEscrow(), TMoney());
 }
 
 }  // namespace

@@ -353,7 +353,9 @@ TEST_F(CashFlowDriverTest, Session_EscrowStackCoinsAndChange) {
   d_->AutoRecolherNota = true;
   std::int64_t moedasTroco = -1;
   TMoney troco;
+  bool desligadosAoConcluir = false;
   aoConcluir_ = [&] {  // what the kiosk's completion does with the cash driver
+    desligadosAoConcluir = !sim_.MoedeiroLigado() && !sim_.NoteiroLigado();
     troco = d_->Troco();
     moedasTroco = d_->LiberarValorEmMoedas(troco, R("0.05"));
     d_->PararRecebimento();
@@ -384,8 +386,10 @@ TEST_F(CashFlowDriverTest, Session_EscrowStackCoinsAndChange) {
   EXPECT_EQ(troco, R("0.65"));
   EXPECT_EQ(moedasTroco, 13);
   EXPECT_TRUE(sim_.Aguardar([&] { return sim_.MoedasPagas() == 13; }, 3s));
-  EXPECT_EQ(Comandos(6), (std::vector<QByteArray>{H("0CFFFFFFFF"), H("34001F001F"), H("3501"), H("0F020D"),
-                                                  H("0C00000000"), H("3400000000")}));
+  // The acceptors went off the moment the stacked note reached the amount, before the hand-over.
+  EXPECT_TRUE(desligadosAoConcluir);
+  EXPECT_EQ(Comandos(8), (std::vector<QByteArray>{H("0CFFFFFFFF"), H("34001F001F"), H("3501"), H("0C00000000"),
+                                                  H("3400000000"), H("0F020D"), H("0C00000000"), H("3400000000")}));
   // Paying the change neither switched the acceptors on again nor cleared the totals.
   EXPECT_FALSE(sim_.MoedeiroLigado() || sim_.NoteiroLigado());
   EXPECT_EQ(d_->ValorRecebido(), R("5.35"));
@@ -427,7 +431,7 @@ TEST_F(CashFlowDriverTest, Session_ChangeAbove255Coins_IsPaidInSeveralCommands) 
   ASSERT_TRUE(sim_.InserirNota(4));  // 50.00: 49.50 of change, 495 coins of 0.10
   ASSERT_TRUE(Ate([&] { return concluidos_ == 1; }));
   EXPECT_TRUE(sim_.Aguardar([&] { return sim_.MoedasPagas() == 495; }, 3s)) << sim_.MoedasPagas();
-  EXPECT_EQ(Comandos(3), (std::vector<QByteArray>{H("3501"), H("0F02FF"), H("0F02F0")}));
+  EXPECT_EQ(Comandos(4), (std::vector<QByteArray>{H("3501"), H("3400000000"), H("0F02FF"), H("0F02F0")}));
 }
 
 TEST_F(CashFlowDriverTest, Cancel_WithANoteInEscrow_ReturnsTheNoteAndPaysTheCoinsBack) {
@@ -514,6 +518,51 @@ TEST_F(CashFlowDriverTest, CancelCrossingTheStack_TheNoteComesBackOrIsPaidBackIn
     desfechos << QString::fromStdString(nome) + (empilhada ? ": stacked, paid back" : ": handed back");
   }
   RecordProperty("desfechos", desfechos.join("; ").toStdString());
+}
+
+TEST_F(CashFlowDriverTest, StackCommandSwallowed_TheNoteIsGivenUpAfterTheTimeLimit_HandedBackAndReported) {
+  std::vector<TCashFlowOcorrencia> ocorrencias;
+  QThread* threadOcorrencia = nullptr;
+  d_->OnOcorrencia = [&](const TCashFlowOcorrencia& o) {
+    ocorrencias.push_back(o);
+    threadOcorrencia = QThread::currentThread();
+  };
+  d_->AceitaMoeda = d_->AceitaNota = true;
+  d_->AutoRecolherNota = true;
+  Ligar();
+  sim_.SetIgnorarEmpilhar(true);  // a jammed validator: 35 01 is taken and nothing happens
+  d_->SetReferencia("250101120020");
+  d_->SetValorAPagar(R("20"));
+  d_->IniciarRecebimento();
+  ASSERT_TRUE(sim_.Aguardar([&] { return sim_.MoedeiroLigado() && sim_.NoteiroLigado(); }, 3s));
+  ASSERT_TRUE(sim_.InserirMoeda(4));  // 1.00
+  ASSERT_TRUE(Ate([&] { return vistos_.size() == 1; }));
+  sim_.LimparComandos();
+  ASSERT_TRUE(sim_.InserirNota(2));  // 10.00, stacked at once, never reported
+  ASSERT_TRUE(Ate([&] { return !sim_.Comandos().empty(); })) << log_.join(" | ").toStdString();
+  ASSERT_EQ(sim_.Comandos(), std::vector<QByteArray>{H("3501")});
+  const auto empilhar = Clock::now();
+
+  ASSERT_TRUE(Ate([&] { return !ocorrencias.empty(); }, 3s)) << log_.join(" | ").toStdString();
+  const auto espera = Clock::now() - empilhar;
+  const auto prazo = TClock::ToReal(TNV31DeviceCashFlowBase::kPrazoNotaRecolhida);
+  EXPECT_GE(espera, prazo - 50ms) << "the report had its time";
+  EXPECT_LT(espera, prazo + 1s);
+  EXPECT_EQ(threadOcorrencia, QCoreApplication::instance()->thread());
+  ASSERT_EQ(ocorrencias.size(), 1u);
+  EXPECT_EQ(ocorrencias[0].tipo, TCashFlowOcorrencia::Tipo::NotaNaoConfirmada);
+  EXPECT_EQ(ocorrencias[0].referencia, "250101120020");
+  EXPECT_EQ(ocorrencias[0].valor, R("10"));
+  EXPECT_EQ(d_->ValorNotas(), TMoney()) << "a note not seen stacked is not money received";
+  EXPECT_EQ(d_->ValorEscrow(), TMoney());
+  EXPECT_EQ(d_->ValorRecebido(), R("1"));
+  // Still in escrow, it is handed back.
+  EXPECT_EQ(Comandos(2), (std::vector<QByteArray>{H("3501"), H("3500")}));
+  EXPECT_TRUE(sim_.Aguardar([&] { return sim_.NotasDevolvidas() == 1; }, 3s));
+  EXPECT_FALSE(sim_.NotaEmEscrow().has_value());
+  Rodar(200ms);
+  EXPECT_EQ(ocorrencias.size(), 1u);
+  EXPECT_EQ(concluidos_, 0);
 }
 
 TEST_F(CashFlowDriverTest, Reconnect_SilentAdapter_PortOpenedAgainEveryTenEmptyReads) {

@@ -67,9 +67,15 @@ void TMdbAdapterSim::Loop() {
       const QByteArray bytes = pty_->Read(0ms);
       if (!bytes.isEmpty()) {
         recebido_ += bytes;
-        for (const QByteArray& comando : decoder_.Feed(bytes)) ExecutarLocked(comando);
+        for (const QByteArray& comando : decoder_.Feed(bytes)) {
+          if (pty_ == nullptr) break;  // unplugged by a command: the rest never reached the devices
+          ExecutarLocked(comando);
+        }
         mudou_.notify_all();
       }
+      OfertaLocked();
+    }
+    if (pty_ != nullptr) {
       if (config_.periodoOcioso.count() > 0 && Clock::now() >= proximoOcioso_) {
         LinhaLocked("30 09");
         proximoOcioso_ = Clock::now() + config_.periodoOcioso;
@@ -100,15 +106,21 @@ void TMdbAdapterSim::ExecutarLocked(const QByteArray& comando) {
       noteiroLigado_ = (byte(1) | byte(2)) != 0;
       break;
     case 0x35:
-      if (escrow_) {
+      if (escrow_ && !(ignorarEmpilhar_ && byte(1) == 0x01)) {
         const bool empilhar = byte(1) == 0x01;
-        LinhaLocked(empilhar ? "30 " + Hex(0x80 + *escrow_) + " 09" : "30 " + Hex(0xA1 + *escrow_) + " 09");
-        ++(empilhar ? notasEmpilhadas_ : notasDevolvidas_);
+        const int tipo = *escrow_;
+        // The escrow is free by the time the validator reports: a note may follow at once.
         escrow_.reset();
+        ++(empilhar ? notasEmpilhadas_ : notasDevolvidas_);
+        LinhaLocked(empilhar ? "30 " + Hex(0x80 + tipo) + " 09" : "30 " + Hex(0xA1 + tipo) + " 09");
       }
       break;
     default:
       break;
+  }
+  if (desconectarAoReceber_ && comando == *desconectarAoReceber_) {
+    desconectarAoReceber_.reset();
+    DesconectarLocked();
   }
 }
 
@@ -125,10 +137,31 @@ void TMdbAdapterSim::LinhaLocked(const QByteArray& linha) {
   if (pty_ == nullptr || mudo_) return;
   if (OnLinha) OnLinha(linha);
   EnviarLocked(linha + "\r\n");
+  if (oferta_ && !oferta_->quando && linha == oferta_->linha) {
+    oferta_->quando = Clock::now() + oferta_->atraso;
+    OfertaLocked();  // no delay: right behind the line
+  }
+}
+
+void TMdbAdapterSim::OfertaLocked() {
+  if (!oferta_ || !oferta_->quando || Clock::now() < *oferta_->quando) return;
+  const Oferta oferta = oferta_->oferta;
+  oferta_.reset();
+  ofertaAceita_ = oferta.nota ? InserirNotaLocked(oferta.tipo) : InserirMoedaLocked(oferta.tipo, false);
+}
+
+void TMdbAdapterSim::OferecerAposLinha(const QByteArray& linha, ms atraso, Oferta oferta) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  oferta_ = OfertaAgendada{linha, atraso, oferta, std::nullopt};
+  ofertaAceita_.reset();
 }
 
 bool TMdbAdapterSim::InserirNota(int tipo) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return InserirNotaLocked(tipo);
+}
+
+bool TMdbAdapterSim::InserirNotaLocked(int tipo) {
   if (!TipoValido(tipo) || pty_ == nullptr || !noteiroLigado_ || escrow_) return false;
   escrow_ = tipo;
   LinhaLocked("30 " + Hex(0x90 + tipo) + " 09");
@@ -137,6 +170,10 @@ bool TMdbAdapterSim::InserirNota(int tipo) {
 
 bool TMdbAdapterSim::InserirMoeda(int tipo, bool paraCaixa) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return InserirMoedaLocked(tipo, paraCaixa);
+}
+
+bool TMdbAdapterSim::InserirMoedaLocked(int tipo, bool paraCaixa) {
   if (!TipoValido(tipo) || pty_ == nullptr || !moedeiroLigado_) return false;
   LinhaLocked("08 " + Hex((paraCaixa ? 0x40 : 0x50) + kTipoMoeda[tipo]) + " 03");
   return true;
@@ -149,8 +186,22 @@ void TMdbAdapterSim::EnviarBytes(const QByteArray& bytes) {
 
 void TMdbAdapterSim::Desconectar() {
   std::lock_guard<std::mutex> lock(mutex_);
+  DesconectarLocked();
+}
+
+void TMdbAdapterSim::DesconectarLocked() {
   pty_.reset();
   QFile::remove(porta_);
+}
+
+void TMdbAdapterSim::DesconectarAoReceber(const QByteArray& comando) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  desconectarAoReceber_ = comando;
+}
+
+void TMdbAdapterSim::SetIgnorarEmpilhar(bool ignorar) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ignorarEmpilhar_ = ignorar;
 }
 
 void TMdbAdapterSim::Reconectar() {

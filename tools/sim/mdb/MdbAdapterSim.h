@@ -27,7 +27,9 @@
 /// ("30 An 09", n from 1); a coin inserted while the changer is on goes to the tubes ("08 5t 03") or
 /// the cash box ("08 4t 03"), with t = 0, 2, 8, 6, 4 for types A to E; payouts and the notes stacked
 /// and returned are counted. It can
-/// also send "30 09" (validator idle) at a steady pace, send any bytes, fall silent, and be unplugged.
+/// also send "30 09" (validator idle) at a steady pace, send any bytes, fall silent, be unplugged
+/// (also the moment a given command arrives), ignore the stack command as a jammed validator does,
+/// and have a customer offer a note or coin a given time after it sends a given line.
 ///
 /// Every method may be called from any thread; the simulator's own thread reads the commands.
 class TMdbAdapterSim {
@@ -71,6 +73,23 @@ class TMdbAdapterSim {
   bool Conectado() const;
   /// Stays plugged in but sends nothing (commands are still taken).
   void SetMudo(bool mudo);
+  /// Pulled out right after the command `comando` arrived and was carried out (once).
+  void DesconectarAoReceber(const QByteArray& comando);
+  /// The validator takes the stack command (35 01) and does nothing: the note stays in escrow and
+  /// no stacked report comes, as with a jam.
+  void SetIgnorarEmpilhar(bool ignorar);
+
+  /// A note or coin the customer offers, of type 0 to 4 (A to E); a coin goes to the tubes.
+  struct Oferta {
+    bool nota = false;
+    int tipo = 0;
+  };
+  /// The customer offers `oferta` `atraso` after the simulator next sends `linha`, on the
+  /// simulator's own thread (the moment does not depend on the test's thread). Replaces an offer
+  /// still waiting.
+  void OferecerAposLinha(const QByteArray& linha, ms atraso, Oferta oferta);
+  /// Whether the last offer was taken (the acceptor on, no note in escrow); nothing while it waits.
+  std::optional<bool> OfertaAceita() const { return Lido(ofertaAceita_); }
 
   // ---- What the driver did ----
   /// Commands received, in order.
@@ -111,6 +130,11 @@ class TMdbAdapterSim {
   void ExecutarLocked(const QByteArray& comando);
   void EnviarLocked(const QByteArray& bytes);
   void LinhaLocked(const QByteArray& linha);
+  bool InserirNotaLocked(int tipo);
+  bool InserirMoedaLocked(int tipo, bool paraCaixa);
+  void DesconectarLocked();
+  /// Makes the offer whose moment came.
+  void OfertaLocked();
 
   Config config_;
   QTemporaryDir pasta_;
@@ -123,6 +147,16 @@ class TMdbAdapterSim {
   std::unique_ptr<TPseudoTerminal> pty_;
   TMdbComandoDecoder decoder_;
   bool mudo_ = false;
+  bool ignorarEmpilhar_ = false;
+  std::optional<QByteArray> desconectarAoReceber_;
+  struct OfertaAgendada {
+    QByteArray linha;
+    ms atraso{0};
+    Oferta oferta;
+    std::optional<std::chrono::steady_clock::time_point> quando;  // set once the line went out
+  };
+  std::optional<OfertaAgendada> oferta_;
+  std::optional<bool> ofertaAceita_;
   bool moedeiroLigado_ = false;
   bool noteiroLigado_ = false;
   std::optional<int> escrow_;
