@@ -25,7 +25,7 @@ TEST_P(DinheiroTest, TypedAmount_IsStoredRoundedToItsColumnsDecimals_AsTheFieldS
     ASSERT_TRUE(form->Novo());
     const QString id = form->qry_Dados->FieldByName("ID").AsString();
     form->show();
-    QTest::keyClicks(form->edits[0], "Com preço");
+    QTest::keyClicks(form->edits[0], "Com preco");
     QTest::keyClicks(form->edits[1], caso.digitado);
     ASSERT_TRUE(form->Gravar()) << mensagens_.Textos().join("|").toStdString();
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <functional>
+
+#include <QPushButton>
+#include <QTest>
 
 #include "platform/Exception.h"
 #include "tests/framework/gui/FilhosFixture.h"

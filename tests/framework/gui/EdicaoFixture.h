@@ -10,7 +10,7 @@
 // Screen FRM_PRODUTO and FRM_NOTA with the functions FN_VER, FN_INCLUIR, FN_ALTERAR and FN_EXCLUIR:
 // profile 10 holds them all, profile 20 only FN_VER, profile 30 FN_VER and FN_INCLUIR. The
 // logged-in user is 7 of profile 10. The database refuses the product name "Nome recusado", and
-// refuses to change or delete the item "preso".
+// refuses to change or delete the item "preso" of a stored product.
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -135,12 +135,15 @@ inline QStringList RegraQueRecusa(TestDatabase::Kind kind, const QString& nome, 
   return regras;
 }
 
-/// The database refuses the product name "Nome recusado" and keeps the item "preso" as it is.
+/// The database refuses the product name "Nome recusado" and keeps the item "preso" of a stored
+/// product as it is (once the product is gone, the item may go).
 inline QStringList RegrasDeRecusa(TestDatabase::Kind kind) {
   return RegraQueRecusa(kind, "PRODUTO_RECUSADO", "T_PRODUTO_TESTE", {"insert", "update"},
                         "new.NM_PRODUTO = 'Nome recusado'", "produto recusado") +
-         RegraQueRecusa(kind, "ITEM_PRESO", "T_ITEM_TESTE", {"update", "delete"}, "old.DE_ITEM = 'preso'",
-                        "item preso");
+         RegraQueRecusa(
+             kind, "ITEM_PRESO", "T_ITEM_TESTE", {"update", "delete"},
+             "old.DE_ITEM = 'preso' and exists (select 1 from T_PRODUTO_TESTE p where p.ID = old.T_PRODUTO_ID)",
+             "item preso");
 }
 
 /// A database of each kind for the suite (made at its first test), the tables emptied before each test.
@@ -179,7 +182,7 @@ class EdicaoTest : public testing::TestWithParam<TestDatabase::Kind> {
     if (base == nullptr) base = CriarBase(GetParam());
     db_ = base.get();
     db_->Exec(
-        "delete from T_ITEM_TESTE; delete from T_ANEXO_TESTE; delete from T_PRODUTO_TESTE; "
+        "delete from T_PRODUTO_TESTE; delete from T_ITEM_TESTE; delete from T_ANEXO_TESTE; "
         "delete from T_NOTA_TESTE");
     app_ = std::make_unique<AppComChaves>(*db_);
     app_->SistemaID = 1;
