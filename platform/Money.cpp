@@ -14,6 +14,11 @@ int64_t DivRoundHalfAway(__int128 num, __int128 den) {
   const __int128 q = num >= 0 ? (num + half) / den : -((-num + half) / den);
   return static_cast<int64_t>(q);
 }
+
+/// The units (ten-thousandths) that one step of the last of `decimals` digits holds.
+int64_t UnitsPerStep(int decimals) {
+  return decimals >= 4 ? 1 : (decimals == 3 ? 10 : decimals == 2 ? 100 : decimals == 1 ? 1000 : 10000);
+}
 }  // namespace
 
 bool TMoney::TryFromDouble(double value, TMoney& out) {
@@ -78,14 +83,17 @@ TMoney TMoney::Parse(const QString& text) {
   return m;
 }
 
-TMoney TMoney::RoundedToCents() const { return TMoney(DivRoundHalfAway(units_, 100) * 100); }
+TMoney TMoney::RoundedTo(int decimals) const {
+  const int64_t step = UnitsPerStep(decimals);
+  return TMoney(DivRoundHalfAway(units_, step) * step);
+}
 
 TMoney TMoney::MulDiv(int64_t num, int64_t den) const {
   return TMoney(DivRoundHalfAway(static_cast<__int128>(units_) * num, den));
 }
 
 QString TMoney::ToDecimalString(int decimals) const {
-  const int64_t divisor = decimals >= 4 ? 1 : (decimals == 3 ? 10 : decimals == 2 ? 100 : decimals == 1 ? 1000 : 10000);
+  const int64_t divisor = UnitsPerStep(decimals);
   const int64_t scaled = DivRoundHalfAway(units_, divisor);
   const int64_t unit = kScale / divisor;
   // Negated as unsigned: the lowest int64 has no positive counterpart.

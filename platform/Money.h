@@ -30,7 +30,9 @@ class TMoney {
   constexpr int64_t Raw() const { return units_; }
   double ToDouble() const { return static_cast<double>(units_) / kScale; }
   /// Rounded to 2 decimals (half away from zero), as stored in money columns.
-  TMoney RoundedToCents() const;
+  TMoney RoundedToCents() const { return RoundedTo(2); }
+  /// Rounded to `decimals` (half away from zero); 4 or more leaves it as it is.
+  TMoney RoundedTo(int decimals) const;
   /// Plain decimal text with a dot and 4 decimals ("-12.5000"), for binding to the database.
   QString ToDecimalString(int decimals = 4) const;
 

@@ -185,6 +185,9 @@ void TBRXGUIBasicoEdicao::FormCreate() {
     q->SetDatabase(conexao.Connection());
     q->SetTransaction(Transacao.get());
   }
+  // The record was read in one transaction and is written in another: a save never overwrites what
+  // another user saved in between.
+  qry_Dados->UpdateMode = TUpdateMode::upWhereAll;
   *ListaFuncoes << CodigoFuncao << CodigoFuncaoIncluir << CodigoFuncaoAlterar << CodigoFuncaoExcluir;
   PermiteAlterar = true;
   PermiteExcluir = true;
@@ -247,6 +250,7 @@ void TBRXGUIBasicoEdicao::AdicionarFilho(TBRXFilhoEdicao* filho) {
   if (Transacao == nullptr) throw Exception(QStringLiteral("Filho adicionado antes da criação do formulário"));
   filho->DataSet->SetDatabase(ConexaoPrincipal().Connection());
   filho->DataSet->SetTransaction(Transacao.get());
+  filho->DataSet->UpdateMode = TUpdateMode::upWhereAll;
   ListaFilhos.push_back(filho);
 }
 
@@ -292,6 +296,10 @@ bool TBRXGUIBasicoEdicao::EmEdicao(const TSQLQuery& dataSet) {
 }
 
 bool TBRXGUIBasicoEdicao::ChaveHandle25() { return GetGenerator().trimmed().isEmpty(); }
+
+QString TBRXGUIBasicoEdicao::ChaveRegistro() {
+  return qry_Dados->FieldByName(ChaveHandle25() ? QStringLiteral("HANDLE25") : QStringLiteral("ID")).AsString();
+}
 
 QString TBRXGUIBasicoEdicao::ChavePesquisa() { return qry_Pesquisa->FieldByName(CampoChave).AsString(); }
 

@@ -202,6 +202,11 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   /// The status column of a saved row: fl_status 0 (HANDLE25 keys) or GEN_SITUACAO_ID 1.
   void MarcarSituacaoAtiva();
   bool ChaveHandle25();
+  /// The loaded record's key as CarregarRegistro takes it: its HANDLE25 or its ID.
+  QString ChaveRegistro();
+  /// After a failed delete: the record and the children it deletes are read again as stored, with
+  /// none of the delete's marks left pending for a later save.
+  void RecarregarAposExclusaoFalha(const QString& chave);
 
   /// Set while Alterar or Excluir put the record in edit after their own permission test.
   bool edicaoAutorizada_ = false;

@@ -32,6 +32,15 @@ class AntesDeGravar {
   void Restaurar() const {
     for (const auto& [dataSet, retrato] : retratos_) dataSet->Restore(retrato);
   }
+  /// After a save refused because another user changed the rows meanwhile: they are read again as
+  /// stored, with what was typed on top, so that a second save writes it knowingly.
+  void Reler() const {
+    try {
+      for (const auto& [dataSet, retrato] : retratos_) dataSet->RereadStoredRows();
+    } catch (const std::exception&) {
+      // The refusal is the error reported; the next save finds the rows changed again.
+    }
+  }
 
  private:
   std::vector<std::pair<TSQLQuery*, TSQLQuery::TSnapshot>> retratos_;
@@ -244,6 +253,7 @@ bool TBRXGUIBasicoEdicao::Gravar() {
     // Once committed the row is stored: putting it back in insert would store it twice.
     if (!confirmado) {
       antes.Restaurar();
+      if (dynamic_cast<const ERecordChanged*>(&e) != nullptr) antes.Reler();
       AtualizarBotoes();
     }
     ReportarErro(e, QStringLiteral("Verificar a função Gravar."));
@@ -263,8 +273,9 @@ bool TBRXGUIBasicoEdicao::Cancelar() {
     Operacao = TemRegistro(*qry_Dados) ? 3 : 4;
     Transacao->RollbackRetaining();
   } catch (const std::exception& e) {
-    MensagemErro(ExceptionMessage(e) + QStringLiteral("\rVerificar a função Cancelar."));
+    // Rolled back before the box waits for the operator: no lock is held meanwhile.
     DesfazerTransacao();
+    MensagemErro(ExceptionMessage(e) + QStringLiteral("\rVerificar a função Cancelar."));
   }
   return resultado;
 }
@@ -273,9 +284,11 @@ bool TBRXGUIBasicoEdicao::Excluir() {
   if (!PermissaoOperacao(CodigoFuncaoExcluir)) return false;
   Operacao = 2;
   bool resultado = false;
+  QString chave;
   try {
     CarregarDaPesquisa();
     if (qry_Dados->Active() && !qry_Dados->IsEmpty() && PerguntaNaoPadrao(GetMsgConfirmaExclusao())) {
+      chave = ChaveRegistro();
       // A logical delete is a delete too: it needs the form to allow deleting.
       if (!PermiteExcluir) throw Exception(GetMsgExcluirDesabilitado());
       if (ExclusaoLogica) {
@@ -297,11 +310,34 @@ bool TBRXGUIBasicoEdicao::Excluir() {
       Operacao = 4;
     }
   } catch (const std::exception& e) {
-    MensagemErro(ExceptionMessage(e) + QStringLiteral("\rVerificar a função Excluir."));
+    // Rolled back before the box waits for the operator: no lock is held meanwhile.
     DesfazerTransacao();
+    if (!chave.isEmpty()) RecarregarAposExclusaoFalha(chave);
+    MensagemErro(ExceptionMessage(e) + QStringLiteral("\rVerificar a função Excluir."));
   }
   if (!resultado) Operacao = 4;
   return resultado;
+}
+
+void TBRXGUIBasicoEdicao::RecarregarAposExclusaoFalha(const QString& chave) {
+  // Nothing the failed delete marked may stay pending: a later save would apply it.
+  qry_Dados->CancelUpdates();
+  for (TBRXFilhoEdicao* filho : ListaFilhos) {
+    if (!filho->AoExcluir) continue;
+    TSQLQuery& dataSet = *filho->DataSet;
+    dataSet.CancelUpdates();
+    // Rows written before the failure were rolled back: only a new read shows them as stored.
+    // Those loaded with the record are read again with it.
+    if (dataSet.Active() && !filho->AoCarregar) {
+      try {
+        dataSet.Close();
+        dataSet.Open();
+      } catch (const std::exception&) {
+        // Left closed, with nothing pending; the delete's own error is the one reported.
+      }
+    }
+  }
+  CarregarRegistro(chave);
 }
 
 bool TBRXGUIBasicoEdicao::ExcluirRegistro(const QString& chave) { return CarregarRegistro(chave) && Excluir(); }

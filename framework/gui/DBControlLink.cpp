@@ -15,14 +15,14 @@ TField* TDBControlLink::Field() const {
   return dataSet->FindField(fieldName_);
 }
 
-TFieldType TDBControlLink::FieldType() const {
+TFieldDef TDBControlLink::FieldDefinition() const {
   TField* field = Field();
-  if (field == nullptr) return TFieldType::ftUnknown;
+  if (field == nullptr) return TFieldDef();
   try {
     const auto& defs = source_->DataSet()->FieldDefs();
-    return field->Index() < static_cast<int>(defs.size()) ? defs[field->Index()].DataType : TFieldType::ftUnknown;
+    return field->Index() < static_cast<int>(defs.size()) ? defs[field->Index()] : TFieldDef();
   } catch (const std::exception&) {
-    return TFieldType::ftUnknown;
+    return TFieldDef();
   }
 }
 

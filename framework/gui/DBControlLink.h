@@ -6,7 +6,7 @@
 
 #include "platform/sql/DataSetEvents.h"
 #include "platform/sql/DataSource.h"
-#include "platform/sql/FieldType.h"
+#include "platform/sql/FieldDef.h"
 
 class TField;
 
@@ -23,8 +23,10 @@ class TDBControlLink : public QObject {
   const QString& FieldName() const { return fieldName_; }
   /// The bound field of the current row, or none while the dataset is closed or lacks the field.
   TField* Field() const;
+  /// The field's column as the catalogue describes it (an empty definition when it cannot say).
+  TFieldDef FieldDefinition() const;
   /// The field's type as the catalogue describes it.
-  TFieldType FieldType() const;
+  TFieldType FieldType() const { return FieldDefinition().DataType; }
 
  protected:
   /// Shows the field's current value in the control.

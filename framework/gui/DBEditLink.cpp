@@ -26,7 +26,9 @@ void TDBEditLink::Edited(const QString& text) {
   if (showing_) return;
   QVariant value;
   try {
-    value = FieldValueFromText(text, FieldType());
+    // A typed amount is rounded as its column stores it, so the database holds what the edit shows.
+    const TFieldDef column = FieldDefinition();
+    value = FieldValueFromText(text, column.DataType, column.Decimals);
   } catch (const EConvertError&) {
     // Half-typed or wrong: kept in the edit, judged when the user leaves it.
     invalid_ = true;

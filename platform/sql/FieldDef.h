@@ -11,4 +11,6 @@ struct TFieldDef {
   int Size = 0;
   bool Required = false;
   int FieldNo = 0;
+  /// Digits after the decimal point of a decimal column; -1 when the catalogue does not say.
+  int Decimals = -1;
 };

@@ -24,14 +24,14 @@ QString FieldDisplayText(const QVariant& value, TFieldType type) {
   return SqlValue::ToString(value);
 }
 
-QVariant FieldValueFromText(const QString& text, TFieldType type) {
+QVariant FieldValueFromText(const QString& text, TFieldType type, int decimals) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return QVariant();
   if (IsDecimal(type)) {
     TMoney money;
     if (!TMoney::TryParse(trimmed, money))
       throw EConvertError(QStringLiteral("\"%1\" is not a valid number").arg(text));
-    return SqlValue::FromMoney(money);
+    return SqlValue::FromMoney(decimals >= 0 ? money.RoundedTo(decimals) : money);
   }
   if (IsInteger(type)) {
     bool ok = false;

@@ -365,6 +365,12 @@ bool TSQLQuery::HasPendingUpdates() const {
 }
 
 QStringList TSQLQuery::KeyColumns(QSqlDatabase& db, const QString& table) {
+  const QStringList key = KnownKeyColumns(db, table);
+  if (key.isEmpty()) Fail(QStringLiteral("No key to write changes to table \"%1\"").arg(table));
+  return key;
+}
+
+QStringList TSQLQuery::KnownKeyColumns(QSqlDatabase& db, const QString& table) {
   TSQLTransaction& tr = RequireTransaction();
   QStringList key;
   if (!tr.Run([&] {
@@ -374,27 +380,26 @@ QStringList TSQLQuery::KeyColumns(QSqlDatabase& db, const QString& table) {
     tr.Fail(QSqlError(), QStringLiteral("Could not read the key of table \"%1\"").arg(table));
   }
   if (key.isEmpty() && FindField("ID") != nullptr) key << "ID";
-  if (key.isEmpty()) Fail(QStringLiteral("No key to write changes to table \"%1\"").arg(table));
   return key;
+}
+
+QString TSQLQuery::KeyWhere(QSqlDatabase& db, const QString& table, const std::vector<QVariant>& row,
+                            QVariantList& values) {
+  QStringList parts;
+  for (const QString& k : KeyColumns(db, table)) {
+    TField* f = FindField(k);
+    if (f == nullptr) Fail(QStringLiteral("Key column \"%1\" is not in the query of table \"%2\"").arg(k, table));
+    parts << k + " = ?";
+    values << row[f->Index()];
+  }
+  return " where " + parts.join(" and ");
 }
 
 void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row, bool deleting) {
   QString sql;
   QVariantList values;
-  auto keyWhere = [&](QString& text) {
-    const QStringList key = KeyColumns(db, table);
-    QStringList parts;
-    for (const QString& k : key) {
-      TField* f = FindField(k);
-      if (f == nullptr) Fail(QStringLiteral("Key column \"%1\" is not in the query of table \"%2\"").arg(k, table));
-      parts << k + " = ?";
-      values << row.original[f->Index()];
-    }
-    text += " where " + parts.join(" and ");
-  };
   if (deleting) {
-    sql = "delete from " + table;
-    keyWhere(sql);
+    sql = "delete from " + table + KeyWhere(db, table, row.original, values);
   } else if (row.status == RowStatus::Inserted) {
     QStringList cols, marks;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -413,8 +418,8 @@ void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row,
       values << row.values[i];
     }
     if (sets.isEmpty()) return;
-    sql = "update " + table + " set " + sets.join(", ");
-    keyWhere(sql);
+    if (UpdateMode == TUpdateMode::upWhereAll) CheckStoredRow(db, table, row);
+    sql = "update " + table + " set " + sets.join(", ") + KeyWhere(db, table, row.original, values);
   }
   TSQLTransaction& tr = RequireTransaction();
   const QString fallback = "Could not write to table " + table;
@@ -429,6 +434,9 @@ void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row,
   if (!written) {
     const QSqlError error = q.lastError();
     tr.ForgetStatement(sql);
+    // Firebird refuses an update of a row that another transaction changed after this one began.
+    if (UpdateMode == TUpdateMode::upWhereAll && error.text().contains("update conflicts with concurrent update"))
+      throw ERecordChanged();
     tr.Fail(error, fallback);
   }
   q.finish();
@@ -451,5 +459,6 @@ void TSQLQuery::ApplyUpdates() {
     row.status = RowStatus::Unmodified;
     row.original = row.values;
     row.changed.assign(row.values.size(), false);
+    if (UpdateMode == TUpdateMode::upWhereAll) TakeStoredRow(db, table, row);
   }
 }

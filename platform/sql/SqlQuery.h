@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QFlags>
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include "platform/DateTime.h"
+#include "platform/Exception.h"
 #include "platform/Money.h"
 #include "platform/sql/DataSetEvents.h"
 #include "platform/sql/FieldDef.h"
@@ -25,6 +27,17 @@ Q_DECLARE_FLAGS(TSQLQueryOptions, TSQLQueryOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSQLQueryOptions)
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+/// How a posted change finds its row when it is written: by its key alone, or only while the row
+/// still holds every value the query read (another user's change in between refuses it).
+enum class TUpdateMode { upWhereKeyOnly, upWhereAll };
+
+/// A change refused because its row no longer holds what was read: another user changed or deleted
+/// it since.
+class ERecordChanged : public EDatabaseError {
+ public:
+  ERecordChanged();
+};
 
 class TSQLQuery;
 
@@ -171,10 +184,15 @@ class TSQLQuery {
   /// the rows as typed, still in insert or edit. Does nothing when the query was closed or opened
   /// again since: there is nothing of the old rows left to return to.
   void Restore(const TSnapshot& snapshot);
+  /// Reads the stored rows again after a change was refused with ERecordChanged: what the query read
+  /// becomes what is stored now, the columns not changed show it, and what was typed stays on top,
+  /// so that confirming again writes it over the other user's change knowingly.
+  void RereadStoredRows();
 
   TDataSetEvents Events;
   TDataSetLinks Links;
   TSQLQueryOptions Options;
+  TUpdateMode UpdateMode = TUpdateMode::upWhereKeyOnly;
   int PacketRecords = 10;
   bool ReadOnly = false;
 
@@ -200,6 +218,19 @@ class TSQLQuery {
   void AfterChange();
   void ApplyRow(QSqlDatabase& db, const QString& table, const Row& row, bool deleting);
   QStringList KeyColumns(QSqlDatabase& db, const QString& table);
+  /// The table's primary key, or the query's ID column; empty when there is neither.
+  QStringList KnownKeyColumns(QSqlDatabase& db, const QString& table);
+  /// " where K1 = ? and K2 = ?" over the table's key, its values taken from `row` into `values`.
+  QString KeyWhere(QSqlDatabase& db, const QString& table, const std::vector<QVariant>& row, QVariantList& values);
+  /// The row of `table` whose key columns hold the key values of `row`, as stored: each column of the
+  /// query that the table has, by field index. Empty when no such row is stored.
+  std::vector<std::pair<int, QVariant>> ReadStoredRow(QSqlDatabase& db, const QString& table,
+                                                      const std::vector<QVariant>& row);
+  /// Before an update in upWhereAll: raises ERecordChanged when the row no longer holds what was read.
+  void CheckStoredRow(QSqlDatabase& db, const QString& table, const Row& row);
+  /// After a write in upWhereAll: the row holds the values as stored, so the next check compares
+  /// like with like (the database may round or pad what was written).
+  void TakeStoredRow(QSqlDatabase& db, const QString& table, Row& row);
   [[noreturn]] void Fail(const QString& message) const;
   void Raise(const TDataSetEvents::THandler& handler) { if (handler) handler(*this); }
   void Scrolled();

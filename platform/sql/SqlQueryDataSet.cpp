@@ -1,7 +1,10 @@
 // The dataset operations that forms and their controls use: locating, refreshing, discarding
 // pending changes, column definitions and row access for item models.
 #include <algorithm>
+#include <map>
 
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -35,6 +38,21 @@ TFieldType TypeOf(const QSqlField& field) {
     default:
       return TFieldType::ftUnknown;
   }
+}
+
+/// The decimals that the columns of an SQLite table declare ("numeric(15,2)"), by upper-case name:
+/// SQLite keeps a declared type as text alone, and its driver describes every number as a double.
+std::map<QString, int> SqliteDeclaredDecimals(const QSqlDatabase& db, const QString& table) {
+  static const QRegularExpression kDecimal(QStringLiteral(R"(^\s*(numeric|decimal)\s*\(\s*\d+\s*,\s*(\d+)\s*\))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  std::map<QString, int> decimals;
+  QSqlQuery q(db);
+  if (!q.exec("PRAGMA table_info(" + table + ")")) return decimals;
+  while (q.next()) {
+    const QRegularExpressionMatch match = kDecimal.match(q.value(2).toString());
+    if (match.hasMatch()) decimals[q.value(1).toString().toUpper()] = match.captured(2).toInt();
+  }
+  return decimals;
 }
 
 bool SameValue(const QVariant& a, const QVariant& b) {
@@ -121,7 +139,12 @@ void TSQLQuery::UpdateFieldDefs() {
   // describe (an expression, a join) keeps an unknown type.
   const QString table = SelectTableName(sql_);
   QSqlRecord described;
-  if (!table.isEmpty()) described = RequireTransaction().Session().record(table);
+  std::map<QString, int> declaredDecimals;
+  if (!table.isEmpty()) {
+    const QSqlDatabase db = RequireTransaction().Session();
+    described = db.record(table);
+    if (db.driver()->dbmsType() == QSqlDriver::SQLite) declaredDecimals = SqliteDeclaredDecimals(db, table);
+  }
   std::vector<TFieldDef> defs;
   for (const auto& field : fields_) {
     TFieldDef def;
@@ -133,6 +156,10 @@ void TSQLQuery::UpdateFieldDefs() {
       def.DataType = TypeOf(column);
       def.Size = std::max(0, column.length());
       def.Required = column.requiredStatus() == QSqlField::Required;
+      // Firebird's driver gives a decimal column's scale as its precision.
+      if (def.DataType == TFieldType::ftBCD) def.Decimals = column.precision();
+      if (const auto declared = declaredDecimals.find(def.Name.toUpper()); declared != declaredDecimals.end())
+        def.Decimals = declared->second;
     }
     defs.push_back(def);
   }

@@ -306,7 +306,9 @@ TEST_P(CaixaOperadorTest, Automatico_WithAnEmptyGeneralRegisterId_UsesTheOpenOne
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(base_->Count("FIN_CAIXA"), 1);
     const QString caixa = base_->Scalar("select ID from FIN_CAIXA where DH_FECHAMENTO is null");
-    if (caso.caixaAberto) EXPECT_EQ(caixa, aberto);
+    if (caso.caixaAberto) {
+      EXPECT_EQ(caixa, aberto);
+    }
     EXPECT_EQ(Operador(id, "FIN_CAIXA_ID"), caixa);
     EXPECT_EQ(Saldo(id), TMoney::FromCents(300));
     EXPECT_TRUE(mensagens_.Exibidas.empty()) << mensagens_.Textos().join("|").toStdString();

@@ -6,54 +6,12 @@
 #include "framework/gui/DBEditLink.h"
 #include "platform/Exception.h"
 #include "platform/sql/DataSource.h"
-#include "tests/framework/gui/EdicaoFixture.h"
+#include "tests/framework/gui/FilhosFixture.h"
 
 namespace {
 
 using namespace edicao_fixture;
-
-/// The product form with one child dataset over `tabela`, selected by `cod`.
-class FormComFilho : public FormTeste {
- public:
-  FormComFilho(TBRXFilhoEdicao entrada, QString tabela)
-      : FormTeste(tpNormal, "FRM_PRODUTO", "T_PRODUTO_TESTE", "GEN_T_PRODUTO_TESTE_ID", {"NM_PRODUTO"}),
-        filho(std::move(entrada)),
-        tabela_(std::move(tabela)) {
-    filho.DataSet = &itens;
-  }
-  TSQLQuery itens;
-  TBRXFilhoEdicao filho;
-
- protected:
-  void FormCreate() override {
-    FormTeste::FormCreate();
-    itens.SetSQL("select * from " + tabela_ + " where T_PRODUTO_ID = :cod order by 1");
-    AdicionarFilho(&filho);
-  }
-
- private:
-  QString tabela_;
-};
-
-TBRXFilhoEdicao Itens() {
-  TBRXFilhoEdicao f;
-  f.CampoChaveFilho = "ID";
-  f.CampoLigacao = "T_PRODUTO_ID";
-  f.TabelaOuGerador = "GEN_T_ITEM_TESTE_ID";
-  f.AoCarregar = f.AoGravar = f.AoEditar = f.AoExcluir = f.AoCancelar = true;
-  return f;
-}
-
-class FilhosTest : public EdicaoTest {
- protected:
-  std::unique_ptr<FormComFilho> Form(TBRXFilhoEdicao entrada = Itens(), const QString& tabela = "T_ITEM_TESTE") {
-    return CriarForm<FormComFilho>(std::move(entrada), tabela);
-  }
-  void Item(const QString& produto, const QString& descricao) {
-    db_->Exec("insert into T_ITEM_TESTE (ID, T_PRODUTO_ID, DE_ITEM, GEN_SITUACAO_ID) values (" +
-              app_->connection->GetSequence("GEN_T_ITEM_TESTE_ID") + ", " + produto + ", '" + descricao + "', 1)");
-  }
-};
+using namespace filhos_fixture;
 
 TEST_P(FilhosTest, NewRecord_SavesItsChildWithGeneratorIdLinkAndActiveStatusInTheSameCommit) {
   auto form = Form();

@@ -9,7 +9,8 @@
 //
 // Screen FRM_PRODUTO and FRM_NOTA with the functions FN_VER, FN_INCLUIR, FN_ALTERAR and FN_EXCLUIR:
 // profile 10 holds them all, profile 20 only FN_VER, profile 30 FN_VER and FN_INCLUIR. The
-// logged-in user is 7 of profile 10. The database refuses the product name "Nome recusado".
+// logged-in user is 7 of profile 10. The database refuses the product name "Nome recusado", and
+// refuses to change or delete the item "preso" of a stored product.
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -119,20 +120,30 @@ inline QString TabelasDeTeste(TestDatabase::Kind kind) {
   return ddl;
 }
 
-/// A rule of the database refuses the product name "Nome recusado": a save that fails on the server.
-/// One statement each (their bodies hold semicolons).
-inline QStringList RegraRecusa(TestDatabase::Kind kind) {
+/// A rule of the database that refuses the `eventos` of `tabela` when `condicao` holds, with
+/// `mensagem`: a write that fails on the server. One statement each (their bodies hold semicolons).
+inline QStringList RegraQueRecusa(TestDatabase::Kind kind, const QString& nome, const QString& tabela,
+                                  const QStringList& eventos, const QString& condicao, const QString& mensagem) {
   if (kind == TestDatabase::Kind::Firebird)
-    return {"create exception E_PRODUTO_RECUSADO 'produto recusado'",
-            "create trigger T_PRODUTO_RECUSA for T_PRODUTO_TESTE before insert or update as begin "
-            "if (new.NM_PRODUTO = 'Nome recusado') then exception E_PRODUTO_RECUSADO; end"};
+    return {QStringLiteral("create exception E_%1 '%2'").arg(nome, mensagem),
+            QStringLiteral("create trigger T_%1 for %2 before %3 as begin if (%4) then exception E_%1; end")
+                .arg(nome, tabela, eventos.join(" or "), condicao)};
   QStringList regras;
-  for (const char* evento : {"insert", "update"})
-    regras << QStringLiteral(
-                  "create trigger T_PRODUTO_RECUSA_%1 before %1 on T_PRODUTO_TESTE "
-                  "when new.NM_PRODUTO = 'Nome recusado' begin select raise(abort, 'produto recusado'); end")
-                  .arg(evento);
+  for (const QString& evento : eventos)
+    regras << QStringLiteral("create trigger T_%1_%2 before %2 on %3 when %4 begin select raise(abort, '%5'); end")
+                  .arg(nome, evento, tabela, condicao, mensagem);
   return regras;
+}
+
+/// The database refuses the product name "Nome recusado" and keeps the item "preso" of a stored
+/// product as it is (once the product is gone, the item may go).
+inline QStringList RegrasDeRecusa(TestDatabase::Kind kind) {
+  return RegraQueRecusa(kind, "PRODUTO_RECUSADO", "T_PRODUTO_TESTE", {"insert", "update"},
+                        "new.NM_PRODUTO = 'Nome recusado'", "produto recusado") +
+         RegraQueRecusa(
+             kind, "ITEM_PRESO", "T_ITEM_TESTE", {"update", "delete"},
+             "old.DE_ITEM = 'preso' and exists (select 1 from T_PRODUTO_TESTE p where p.ID = old.T_PRODUTO_ID)",
+             "item preso");
 }
 
 /// A database of each kind for the suite (made at its first test), the tables emptied before each test.
@@ -142,7 +153,7 @@ class EdicaoTest : public testing::TestWithParam<TestDatabase::Kind> {
     auto db = std::make_unique<TestDatabase>(kind, "form_edicao");
     db->Exec(TabelasDeTeste(kind));
     auto conn = db->Connect();
-    for (const QString& regra : RegraRecusa(kind)) conn->NewQuery(regra)->ExecSQL();
+    for (const QString& regra : RegrasDeRecusa(kind)) conn->NewQuery(regra)->ExecSQL();
     using namespace telas_fixture;
     RegistrarPerfil(*conn, kPerfilTotal);
     RegistrarPerfil(*conn, kPerfilSoVer);
@@ -171,7 +182,7 @@ class EdicaoTest : public testing::TestWithParam<TestDatabase::Kind> {
     if (base == nullptr) base = CriarBase(GetParam());
     db_ = base.get();
     db_->Exec(
-        "delete from T_ITEM_TESTE; delete from T_ANEXO_TESTE; delete from T_PRODUTO_TESTE; "
+        "delete from T_PRODUTO_TESTE; delete from T_ITEM_TESTE; delete from T_ANEXO_TESTE; "
         "delete from T_NOTA_TESTE");
     app_ = std::make_unique<AppComChaves>(*db_);
     app_->SistemaID = 1;
