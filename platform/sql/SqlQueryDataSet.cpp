@@ -1,9 +1,9 @@
 // The dataset operations that forms and their controls use: locating, refreshing, discarding
 // pending changes, column definitions and row access for item models.
-#include <algorithm>
-
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <algorithm>
 
 #include "platform/sql/SqlQuery.h"
 #include "platform/sql/SqlValue.h"
@@ -63,8 +63,10 @@ void TSQLQuery::MoveTo(int row) {
 QVariant TSQLQuery::RowValue(int row, int fieldIndex) const {
   // The row being inserted is not among the rows yet; the row being edited shows its edited values.
   const std::vector<QVariant>* values = nullptr;
-  if (state_ == TDataSetState::dsEdit && row == current_) values = &editBuffer_.values;
-  else if (row >= 0 && row < static_cast<int>(rows_.size())) values = &rows_[row].values;
+  if (state_ == TDataSetState::dsEdit && row == current_)
+    values = &editBuffer_.values;
+  else if (row >= 0 && row < static_cast<int>(rows_.size()))
+    values = &rows_[row].values;
   if (values == nullptr || fieldIndex < 0 || fieldIndex >= static_cast<int>(values->size())) return QVariant();
   return (*values)[fieldIndex];
 }
@@ -121,7 +123,19 @@ void TSQLQuery::UpdateFieldDefs() {
   // describe (an expression, a join) keeps an unknown type.
   const QString table = SelectTableName(sql_);
   QSqlRecord described;
-  if (!table.isEmpty()) described = RequireTransaction().Session().record(table);
+  if (!table.isEmpty()) {
+    TSQLTransaction& tr = RequireTransaction();
+    {
+      QSqlDatabase db = tr.Session();
+      if (!tr.Run([&] {
+            described = db.record(table);
+            return true;
+          }))
+        tr.Fail(QSqlError(), QStringLiteral("Could not read the columns of table \"%1\"").arg(table));
+    }
+    // Like the rows, the description is read and done with: no read stays open behind the controls.
+    tr.EndReading();
+  }
   std::vector<TFieldDef> defs;
   for (const auto& field : fields_) {
     TFieldDef def;
