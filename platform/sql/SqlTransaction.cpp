@@ -152,15 +152,15 @@ void TSQLTransaction::Rollback() { Finish(false, false); }
 void TSQLTransaction::RollbackRetaining() { Finish(false, true); }
 
 void TSQLTransaction::Finish(bool commit, bool retain) {
-  // Nothing runs, so nothing ends: the next use begins a fresh transaction.
-  if (!Active()) return;
+  // Its queries close as on every kind, also where a reader already ended its transaction itself.
   if (!retain) {
     if (commit)
       CloseQueriesAfterCommit();
     else
       for (TSQLQuery* q : std::vector<TSQLQuery*>(queries_)) q->Close();
   }
-  End(commit, retain);
+  // When nothing runs nothing ends: the next use begins a fresh transaction.
+  if (Active()) End(commit, retain);
 }
 
 void TSQLTransaction::End(bool commit, bool retain) {

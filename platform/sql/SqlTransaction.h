@@ -23,7 +23,8 @@ class TSqliteWriterLock;
 /// and the error is raised; the next use begins a fresh transaction. When a retaining one went
 /// through and only the next transaction could not begin, nothing is raised: what was asked for is
 /// done, the session goes, and the next use begins afresh (raising then what the database still
-/// refuses). Ending a transaction that does not run does nothing.
+/// refuses). Ending a transaction that does not run ends nothing; a commit or rollback still closes
+/// the queries as it would.
 class TSQLTransaction {
  public:
   explicit TSQLTransaction(TSQLConnection* connection = nullptr);

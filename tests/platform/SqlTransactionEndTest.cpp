@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <string>
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"
@@ -48,17 +49,19 @@ class FimDaTransacao : public testing::TestWithParam<TestDatabase::Kind> {
     q.ExecSQL();
   }
   /// Another connection stores the row `id` and commits: empty when it did, within the bound.
-  QString OutroGrava(int id) {
+  std::string OutroGrava(int id) {
     QElapsedTimer relogio;
     relogio.start();
     try {
       db_->Exec(QStringLiteral("insert into T_FIM (ID, TX) values (%1, 'de fora')").arg(id));
     } catch (const std::exception& e) {
-      return ExceptionMessage(e);
+      return ExceptionMessage(e).toStdString();
     }
-    return relogio.elapsed() < kSemEsperaMs ? QString() : QStringLiteral("waited %1 ms").arg(relogio.elapsed());
+    return relogio.elapsed() < kSemEsperaMs ? std::string() : "waited " + std::to_string(relogio.elapsed()) + " ms";
   }
-  QString Linhas(int id) { return db_->Scalar(QStringLiteral("select count(*) from T_FIM where ID = %1").arg(id)); }
+  std::string Linhas(int id) {
+    return db_->Scalar(QStringLiteral("select count(*) from T_FIM where ID = %1").arg(id)).toStdString();
+  }
 
   static inline std::unique_ptr<TestDatabase> bases_[std::size(kDatabaseKinds)];
   TestDatabase* db_ = nullptr;

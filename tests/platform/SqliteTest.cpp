@@ -4,12 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <thread>
-#include <vector>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +11,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"
@@ -72,6 +71,20 @@ class SqliteFile : public testing::Test {
     QStringList out;
     for (; !q.Eof(); q.Next()) out << q.Fields(0).AsString();
     return out;
+  }
+
+  /// Folds the write-ahead log back into the file from another connection: 0 when done, 1 when a
+  /// read still open kept it from folding all of it.
+  int Checkpoint() {
+    int busy = -1;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "checkpoint");
+      db.setDatabaseName(path_);
+      QSqlQuery q(db);
+      if (db.open() && q.exec("PRAGMA wal_checkpoint(TRUNCATE)") && q.next()) busy = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase("checkpoint");
+    return busy;
   }
 
   QTemporaryDir dir_;
@@ -138,17 +151,23 @@ TEST_F(SqliteFile, WriterLock_ThreadWritingAlready_FailsAtOnceInsteadOfWaitingFo
 
 TEST_F(SqliteFile, WorkLeftForAfterTheThreadsWrite_RunsWhenItLetsGoInOrder) {
   QStringList feito;
-  TSqliteWriterLock::AfterThisThreadWrites(path_, [&] { feito << "now"; }, "lost");
+  TSqliteWriterLock::AfterThisThreadWrites(
+      path_, [&] { feito << "now"; }, "lost");
   EXPECT_EQ(feito, QStringList{"now"}) << "no write in hand: runs at once";
   {
     TSqliteWriterLock lock(path_);
-    TSqliteWriterLock::AfterThisThreadWrites(path_, [&] { feito << "a"; }, "lost a");
-    TSqliteWriterLock::AfterThisThreadWrites(dir_.path() + "/outro.db", [&] { feito << "other file"; }, "lost");
-    TSqliteWriterLock::AfterThisThreadWrites(path_, [&] {
-      // Runs with the lock let go: its own write takes it again.
-      EXPECT_FALSE(TSqliteWriterLock::HeldByThisThread(path_));
-      feito << "b";
-    }, "lost b");
+    TSqliteWriterLock::AfterThisThreadWrites(
+        path_, [&] { feito << "a"; }, "lost a");
+    TSqliteWriterLock::AfterThisThreadWrites(
+        dir_.path() + "/outro.db", [&] { feito << "other file"; }, "lost");
+    TSqliteWriterLock::AfterThisThreadWrites(
+        path_,
+        [&] {
+          // Runs with the lock let go: its own write takes it again.
+          EXPECT_FALSE(TSqliteWriterLock::HeldByThisThread(path_));
+          feito << "b";
+        },
+        "lost b");
     EXPECT_EQ(feito, (QStringList{"now", "other file"}));
   }
   EXPECT_EQ(feito, (QStringList{"now", "other file", "a", "b"}));
@@ -160,7 +179,8 @@ TEST_F(SqliteFile, WorkLeftByAThreadThatEndsWhileWriting_LeavesItsNoteOnStandard
     // Never let go (the lock object is kept for good on purpose): the thread ends holding it.
     static auto* const abandonados = new std::vector<TSqliteWriterLock*>;
     abandonados->push_back(new TSqliteWriterLock(path_));
-    TSqliteWriterLock::AfterThisThreadWrites(path_, [] {}, "log row 7 not stored");
+    TSqliteWriterLock::AfterThisThreadWrites(
+        path_, [] {}, "log row 7 not stored");
   }).join();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "log row 7 not stored\n");
 }
@@ -229,20 +249,21 @@ TEST_F(SqliteFile, LookupKeptOpen_DoesNotHoldBackTheWriteAheadLog) {
   for (int i = 2; i < 40; ++i) Exec(QStringLiteral("insert into T (ID) values (%1)").arg(i));
 
   // A checkpoint folds the whole log back into the database: nobody still reads an older state.
-  int busy = -1;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "checkpoint");
-    db.setDatabaseName(path_);
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)") && q.next());
-    busy = q.value(0).toInt();
-  }
-  QSqlDatabase::removeDatabase("checkpoint");
-  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(Checkpoint(), 0);
   EXPECT_EQ(QFileInfo(path_ + "-wal").size(), 0);
   EXPECT_TRUE(empresa->Active());
   EXPECT_EQ(empresa->RecordCount(), 1);
+}
+
+TEST_F(SqliteFile, ColumnDefinitionsReadForTheControls_LeaveNoReadOpen) {
+  Exec("insert into T (ID) values (1)");
+  auto registro = Lookup("select * from T");
+  ASSERT_EQ(registro->FieldDefs().size(), 2u);
+  registro->UpdateFieldDefs();
+  EXPECT_FALSE(registro->Transaction()->Active()) << "the catalogue's read ended with it";
+  Exec("insert into T (ID) values (2)");
+  EXPECT_EQ(Checkpoint(), 0);
+  EXPECT_EQ(QFileInfo(path_ + "-wal").size(), 0);
 }
 
 TEST_F(SqliteFile, ReaderUntilWrite_HoldsTheWriterLockOnlyFromItsWriteToItsCommitOrRollback_AlsoRetaining) {
@@ -348,8 +369,8 @@ TEST_F(SqliteFile, DateTimes_SortAndCompareBesideSqlitesOwn) {
 
 TEST(SqliteDateTimeRead, BothFormsOfRowsWrittenBefore) {
   const TDateTime esperado = TDateTime::Encode(2026, 12, 12, 18, 4, 24);
-  for (const char* texto : {"2026-12-12T18:04:24.000", "2026-12-12T18:04:24", "2026-12-12 18:04:24",
-                            "2026-12-12 18:04:24.000"}) {
+  for (const char* texto :
+       {"2026-12-12T18:04:24.000", "2026-12-12T18:04:24", "2026-12-12 18:04:24", "2026-12-12 18:04:24.000"}) {
     EXPECT_EQ(SqlValue::ToDateTime(QString(texto)).ToQDateTime(), esperado.ToQDateTime()) << texto;
   }
   EXPECT_EQ(SqlValue::ToDateTime(QString("2026-12-12 18:04:24.250")).ToQDateTime(),

@@ -70,8 +70,8 @@ class EdicaoTransacaoTest : public EdicaoTest {
     form->itens.FieldByName("DE_ITEM").SetAsString("item de " + nome);
     return form;
   }
-  QString Itens(const QString& produto) {
-    return Scalar("select count(*) from T_ITEM_TESTE where T_PRODUTO_ID = " + produto);
+  std::string Itens(const QString& produto) {
+    return Scalar("select count(*) from T_ITEM_TESTE where T_PRODUTO_ID = " + produto).toStdString();
   }
 };
 
@@ -97,7 +97,7 @@ TEST_P(EdicaoTransacaoTest, ConfirmarWhoseNextTransactionCannotBegin_IsASave_Sto
     EXPECT_TRUE(mensagens_.Exibidas.empty()) << mensagens_.Textos().join("|").toStdString();
     EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsBrowse);
     EXPECT_FALSE(form->Transacao->Active());
-    EXPECT_EQ(OutrosGravam(), "");
+    EXPECT_EQ(OutrosGravam().toStdString(), "");
     EXPECT_FALSE(form->Gravar()) << "nothing is left to store again";
     EXPECT_EQ(Scalar("select count(*) from T_PRODUTO_TESTE where NM_PRODUTO = 'Gravado'"), "1");
     EXPECT_EQ(Itens(id), "1");
@@ -132,7 +132,7 @@ TEST_P(EdicaoTransacaoTest, ConfirmarRefusedAtItsCommit_KeepsTheRowAsTyped_AndTh
     EXPECT_EQ(form->itens.State(), TDataSetState::dsInsert);
     EXPECT_EQ(form->itens.FieldByName("DE_ITEM").AsString(), "item de Recusado");
     EXPECT_FALSE(form->Transacao->Active()) << "the refused transaction was ended";
-    EXPECT_EQ(OutrosGravam(), "");
+    EXPECT_EQ(OutrosGravam().toStdString(), "");
     EXPECT_EQ(Scalar("select count(*) from T_PRODUTO_TESTE where NM_PRODUTO = 'Recusado'"), "0");
     EXPECT_EQ(Itens(id), "0");
 
@@ -183,8 +183,9 @@ TEST_P(LeiturasDoFormTest, ARecordLoadedIntoDataControls_LeavesNoReadOpen_WhileT
   for (const auto& [nome, passo] : passos) {
     SCOPED_TRACE(nome);
     ASSERT_TRUE(passo()) << mensagens_.Textos().join("|").toStdString();
-    EXPECT_EQ(OutrosGravam(), "");
-    EXPECT_TRUE(Checkpoint().startsWith("0|")) << Checkpoint().toStdString();
+    EXPECT_EQ(OutrosGravam().toStdString(), "");
+    const QString checkpoint = Checkpoint();
+    EXPECT_TRUE(checkpoint.startsWith("0|")) << checkpoint.toStdString();
   }
   EXPECT_EQ(form->edits[0]->text(), "Com item mudado");
   EXPECT_EQ(Scalar("select NM_PRODUTO from T_PRODUTO_TESTE where ID = " + id), "Com item mudado");
