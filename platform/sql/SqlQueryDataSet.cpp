@@ -1,9 +1,10 @@
 // The dataset operations that forms and their controls use: locating, refreshing, discarding
 // pending changes, column definitions and row access for item models.
+#include <algorithm>
+
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
-#include <algorithm>
 
 #include "platform/sql/SqlQuery.h"
 #include "platform/sql/SqlValue.h"

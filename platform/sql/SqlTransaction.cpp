@@ -1,9 +1,10 @@
 #include "platform/sql/SqlTransaction.h"
 
-#include <QSqlError>
 #include <algorithm>
 #include <atomic>
 #include <utility>
+
+#include <QSqlError>
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlCounts.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <QSqlDatabase>
 
 #include "platform/sql/SqlConnection.h"
 

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <string>
+
+#include <QElapsedTimer>
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,11 +17,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <thread>
-#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"
@@ -151,23 +152,17 @@ TEST_F(SqliteFile, WriterLock_ThreadWritingAlready_FailsAtOnceInsteadOfWaitingFo
 
 TEST_F(SqliteFile, WorkLeftForAfterTheThreadsWrite_RunsWhenItLetsGoInOrder) {
   QStringList feito;
-  TSqliteWriterLock::AfterThisThreadWrites(
-      path_, [&] { feito << "now"; }, "lost");
+  TSqliteWriterLock::AfterThisThreadWrites(path_, [&] { feito << "now"; }, "lost");
   EXPECT_EQ(feito, QStringList{"now"}) << "no write in hand: runs at once";
   {
     TSqliteWriterLock lock(path_);
-    TSqliteWriterLock::AfterThisThreadWrites(
-        path_, [&] { feito << "a"; }, "lost a");
-    TSqliteWriterLock::AfterThisThreadWrites(
-        dir_.path() + "/outro.db", [&] { feito << "other file"; }, "lost");
-    TSqliteWriterLock::AfterThisThreadWrites(
-        path_,
-        [&] {
-          // Runs with the lock let go: its own write takes it again.
-          EXPECT_FALSE(TSqliteWriterLock::HeldByThisThread(path_));
-          feito << "b";
-        },
-        "lost b");
+    TSqliteWriterLock::AfterThisThreadWrites(path_, [&] { feito << "a"; }, "lost a");
+    TSqliteWriterLock::AfterThisThreadWrites(dir_.path() + "/outro.db", [&] { feito << "other file"; }, "lost");
+    TSqliteWriterLock::AfterThisThreadWrites(path_, [&] {
+      // Runs with the lock let go: its own write takes it again.
+      EXPECT_FALSE(TSqliteWriterLock::HeldByThisThread(path_));
+      feito << "b";
+    }, "lost b");
     EXPECT_EQ(feito, (QStringList{"now", "other file"}));
   }
   EXPECT_EQ(feito, (QStringList{"now", "other file", "a", "b"}));
@@ -179,8 +174,7 @@ TEST_F(SqliteFile, WorkLeftByAThreadThatEndsWhileWriting_LeavesItsNoteOnStandard
     // Never let go (the lock object is kept for good on purpose): the thread ends holding it.
     static auto* const abandonados = new std::vector<TSqliteWriterLock*>;
     abandonados->push_back(new TSqliteWriterLock(path_));
-    TSqliteWriterLock::AfterThisThreadWrites(
-        path_, [] {}, "log row 7 not stored");
+    TSqliteWriterLock::AfterThisThreadWrites(path_, [] {}, "log row 7 not stored");
   }).join();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "log row 7 not stored\n");
 }
@@ -369,8 +363,8 @@ TEST_F(SqliteFile, DateTimes_SortAndCompareBesideSqlitesOwn) {
 
 TEST(SqliteDateTimeRead, BothFormsOfRowsWrittenBefore) {
   const TDateTime esperado = TDateTime::Encode(2026, 12, 12, 18, 4, 24);
-  for (const char* texto :
-       {"2026-12-12T18:04:24.000", "2026-12-12T18:04:24", "2026-12-12 18:04:24", "2026-12-12 18:04:24.000"}) {
+  for (const char* texto : {"2026-12-12T18:04:24.000", "2026-12-12T18:04:24", "2026-12-12 18:04:24",
+                            "2026-12-12 18:04:24.000"}) {
     EXPECT_EQ(SqlValue::ToDateTime(QString(texto)).ToQDateTime(), esperado.ToQDateTime()) << texto;
   }
   EXPECT_EQ(SqlValue::ToDateTime(QString("2026-12-12 18:04:24.250")).ToQDateTime(),

@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 
-#include <QSqlDriver>
-#include <QVariant>
-#include <cstring>
 #include <map>
 #include <string>
+
+#include <QSqlDriver>
+#include <QVariant>
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"
@@ -51,14 +51,26 @@ void SqliteRecusa(TSQLTransaction& tr, const char* comando) {
   definir(sessao, &Autorizar, sessao);
 }
 
-void FirebirdContexto(TSQLTransaction& tr, const QString& espaco, const QString& nome) {
+/// What the database refuses: the SQLite statement its authorizer denies, or the Firebird context
+/// variable (its namespace and name) that arms the trigger.
+struct Recusa {
+  const char* sqlite;
+  const char* espaco;
+  const char* variavel;
+};
+
+void Recusar(TSQLTransaction& tr, const Recusa& recusa) {
+  if (!tr.Active()) throw Exception("no transaction runs on which to arm the refusal");
+  if (tr.Database()->Settings().Driver == SqliteSession::kDriver) {
+    SqliteRecusa(tr, recusa.sqlite);
+    return;
+  }
   TSQLQuery q(tr.Database(), &tr);
-  q.SetSQL(QStringLiteral("select rdb$set_context('%1', '%2', '1') as R from rdb$database").arg(espaco, nome));
+  q.SetSQL(QStringLiteral("select rdb$set_context('%1', '%2', '1') as R from rdb$database")
+               .arg(recusa.espaco, recusa.variavel));
   q.Open();
   q.Close();
 }
-
-bool Sqlite(TSQLTransaction& tr) { return tr.Database()->Settings().Driver == SqliteSession::kDriver; }
 
 }  // namespace
 
@@ -79,20 +91,8 @@ void Preparar(const TestDatabase& db) {
   for (const QString& comando : comandos) conn->NewQuery(comando)->ExecSQL();
 }
 
-void RecusarCommit(TSQLTransaction& tr) {
-  if (!tr.Active()) throw Exception("no transaction runs to refuse its commit");
-  if (Sqlite(tr))
-    SqliteRecusa(tr, "COMMIT");
-  else
-    FirebirdContexto(tr, "USER_TRANSACTION", "RECUSAR_COMMIT");
-}
+void RecusarCommit(TSQLTransaction& tr) { Recusar(tr, {"COMMIT", "USER_TRANSACTION", "RECUSAR_COMMIT"}); }
 
-void RecusarInicio(TSQLTransaction& tr) {
-  if (!tr.Active()) throw Exception("no transaction runs on a session to refuse its next one");
-  if (Sqlite(tr))
-    SqliteRecusa(tr, "BEGIN");
-  else
-    FirebirdContexto(tr, "USER_SESSION", "RECUSAR_INICIO");
-}
+void RecusarInicio(TSQLTransaction& tr) { Recusar(tr, {"BEGIN", "USER_SESSION", "RECUSAR_INICIO"}); }
 
 }  // namespace recusa_do_banco

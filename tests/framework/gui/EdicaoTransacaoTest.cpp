@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
-#include <functional>
-#include <utility>
 
 #include "tests/framework/gui/EdicaoFixture.h"
 #include "tests/support/RecusaDoBanco.h"
@@ -60,14 +61,19 @@ class EdicaoTransacaoTest : public EdicaoTest {
     app_->connection->Connect();
   }
 
-  /// A dialog with a new product, or with `existente` in edit, its name and one item typed.
-  std::unique_ptr<FormComItens> Digitado(const QString& existente, const QString& nome) {
+  /// A dialog with a new product, or an existing one in edit, named `nome` with one item, confirmed
+  /// while the database refuses what `recusa` arms on the form's transaction just before the commit.
+  std::unique_ptr<FormComItens> Confirmado(bool novo, const QString& nome, void (*recusa)(TSQLTransaction&)) {
+    mensagens_.Limpar();
     auto form = CriarForm<FormComItens>(Tipo::tpDialogoSimples);
-    EXPECT_TRUE(existente.isEmpty() ? form->Novo() : form->AlterarRegistro(existente));
+    EXPECT_TRUE(novo ? form->Novo() : form->AlterarRegistro(Produto("Antes")));
     form->show();
     form->edits[0]->selectAll();
     QTest::keyClicks(form->edits[0], nome);
     form->itens.FieldByName("DE_ITEM").SetAsString("item de " + nome);
+    form->antesDoCommit = recusa;
+    QTest::mouseClick(form->btnConfirmarTelaSimples, Qt::LeftButton);
+    EXPECT_FALSE(form->antesDoCommit) << "the refusal was armed";
     return form;
   }
   std::string Itens(const QString& produto) {
@@ -85,14 +91,9 @@ const Caso kCasos[] = {{"Novo", true, TDataSetState::dsInsert}, {"Alterar", fals
 TEST_P(EdicaoTransacaoTest, ConfirmarWhoseNextTransactionCannotBegin_IsASave_StoredOnce) {
   for (const Caso& caso : kCasos) {
     SCOPED_TRACE(caso.nome);
-    mensagens_.Limpar();
-    auto form = Digitado(caso.novo ? QString() : Produto("Antes"), "Gravado");
+    auto form = Confirmado(caso.novo, "Gravado", recusa_do_banco::RecusarInicio);
     const QString id = form->qry_Dados->FieldByName("ID").AsString();
-    form->antesDoCommit = recusa_do_banco::RecusarInicio;
 
-    QTest::mouseClick(form->btnConfirmarTelaSimples, Qt::LeftButton);
-
-    EXPECT_FALSE(form->antesDoCommit) << "the refusal was armed";
     EXPECT_FALSE(form->isVisible()) << "the commit went through: the dialog closes";
     EXPECT_TRUE(mensagens_.Exibidas.empty()) << mensagens_.Textos().join("|").toStdString();
     EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsBrowse);
@@ -116,12 +117,8 @@ TEST_P(EdicaoTransacaoTest, ConfirmarWhoseNextTransactionCannotBegin_IsASave_Sto
 TEST_P(EdicaoTransacaoTest, ConfirmarRefusedAtItsCommit_KeepsTheRowAsTyped_AndTheCorrectionIsStoredOnceAtOnce) {
   for (const Caso& caso : kCasos) {
     SCOPED_TRACE(caso.nome);
-    mensagens_.Limpar();
-    auto form = Digitado(caso.novo ? QString() : Produto("Antes"), "Recusado");
+    auto form = Confirmado(caso.novo, "Recusado", recusa_do_banco::RecusarCommit);
     const QString id = form->qry_Dados->FieldByName("ID").AsString();
-    form->antesDoCommit = recusa_do_banco::RecusarCommit;
-
-    QTest::mouseClick(form->btnConfirmarTelaSimples, Qt::LeftButton);
 
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(mensagens_.Exibidas.size(), 1u);
