@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -81,8 +82,10 @@ void TSQLQuery::MoveTo(int row) {
 QVariant TSQLQuery::RowValue(int row, int fieldIndex) const {
   // The row being inserted is not among the rows yet; the row being edited shows its edited values.
   const std::vector<QVariant>* values = nullptr;
-  if (state_ == TDataSetState::dsEdit && row == current_) values = &editBuffer_.values;
-  else if (row >= 0 && row < static_cast<int>(rows_.size())) values = &rows_[row].values;
+  if (state_ == TDataSetState::dsEdit && row == current_)
+    values = &editBuffer_.values;
+  else if (row >= 0 && row < static_cast<int>(rows_.size()))
+    values = &rows_[row].values;
   if (values == nullptr || fieldIndex < 0 || fieldIndex >= static_cast<int>(values->size())) return QVariant();
   return (*values)[fieldIndex];
 }
@@ -141,9 +144,18 @@ void TSQLQuery::UpdateFieldDefs() {
   QSqlRecord described;
   std::map<QString, int> declaredDecimals;
   if (!table.isEmpty()) {
-    const QSqlDatabase db = RequireTransaction().Session();
-    described = db.record(table);
-    if (db.driver()->dbmsType() == QSqlDriver::SQLite) declaredDecimals = SqliteDeclaredDecimals(db, table);
+    TSQLTransaction& tr = RequireTransaction();
+    {
+      QSqlDatabase db = tr.Session();
+      if (!tr.Run([&] {
+            described = db.record(table);
+            if (db.driver()->dbmsType() == QSqlDriver::SQLite) declaredDecimals = SqliteDeclaredDecimals(db, table);
+            return true;
+          }))
+        tr.Fail(QSqlError(), QStringLiteral("Could not read the columns of table \"%1\"").arg(table));
+    }
+    // Like the rows, the description is read and done with: no read stays open behind the controls.
+    tr.EndReading();
   }
   std::vector<TFieldDef> defs;
   for (const auto& field : fields_) {

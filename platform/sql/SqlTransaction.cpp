@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include <QSqlError>
 
@@ -21,7 +22,7 @@ TSQLTransaction::~TSQLTransaction() {
   queries_.clear();
   if (Active()) {
     try {
-      End(false);
+      End(false, false);
     } catch (...) {
     }
   }
@@ -107,20 +108,25 @@ bool TSQLTransaction::Begin(TPhysicalConnection* session, QSqlDatabase& db) {
   return session->Run([&db] { return db.transaction(); });
 }
 
-void TSQLTransaction::BeginAgain(QSqlDatabase& db) {
+bool TSQLTransaction::BeginAgain(QSqlDatabase& db) {
   if (sqlite_) {
     // One that writes only when it must goes on as a reader; the lock goes once the reader has begun.
-    std::unique_ptr<TSqliteWriterLock> released;
-    if (ReadOnlyUntilWrite) released = std::move(writer_);
-    SqliteSession::BeginAgain(db, writer_ != nullptr);
-    return;
+    const bool writer = Writing() && !ReadOnlyUntilWrite;
+    try {
+      SqliteSession::BeginAgain(db, writer);
+    } catch (const EDatabaseError&) {
+      return false;
+    }
+    if (!writer) writer_.reset();
+    return true;
   }
-  if (!sql_counts::Timed(sql_counts::Kind::Start, [&] { return Run([&db] { return db.transaction(); }); }))
-    Fail(db.lastError(), "Could not start a transaction");
+  if (sql_counts::Timed(sql_counts::Kind::Start, [&] { return Run([&db] { return db.transaction(); }); })) return true;
+  connection_->Failure(session_, db.lastError(), "Could not start a transaction");
+  return false;
 }
 
 void TSQLTransaction::EndReading() {
-  if (Active() && sqlite_ && ReadOnlyUntilWrite && !Writing()) End(true);
+  if (Active() && sqlite_ && ReadOnlyUntilWrite && !Writing()) End(true, false);
 }
 
 void TSQLTransaction::BeginWriting() {
@@ -131,7 +137,7 @@ void TSQLTransaction::BeginWriting() {
   }
   if (!sqlite_ || Writing()) return;
   // Rows already read stay in their queries; their statements are prepared again on the writer.
-  End(true);
+  End(true, false);
   writeNext_ = true;
   StartTransaction();
 }
@@ -147,67 +153,60 @@ void TSQLTransaction::Rollback() { Finish(false, false); }
 void TSQLTransaction::RollbackRetaining() { Finish(false, true); }
 
 void TSQLTransaction::Finish(bool commit, bool retain) {
-  if (!Active()) {
-    if (retain) StartTransaction();
-    return;
-  }
+  // Its queries close as on every kind, also where a reader already ended its transaction itself.
   if (!retain) {
-    if (commit) CloseQueriesAfterCommit();
+    if (commit)
+      CloseQueriesAfterCommit();
     else
       for (TSQLQuery* q : std::vector<TSQLQuery*>(queries_)) q->Close();
-    End(commit);
-    return;
   }
-  if (session_->broken) {
-    // The transaction went with its session: a commit raises, a rollback goes on in a new one.
-    End(commit);
-    StartTransaction();
-    return;
-  }
-  QSqlDatabase db = session_->Database();
-  DropStatementsTiedToTransaction();
-  const auto endStart = std::chrono::steady_clock::now();
-  const bool ended = Run([&] { return commit ? db.commit() : db.rollback(); });
-  sql_counts::Add(sql_counts::Kind::End, endStart, false);
-  if (!ended) Fail(db.lastError(), commit ? "Commit failed" : "Rollback failed");
-  BeginAgain(db);
+  // When nothing runs nothing ends: the next use begins a fresh transaction.
+  if (Active()) End(commit, retain);
 }
 
-void TSQLTransaction::End(bool commit) {
-  // Let go of last, once the session is back: what the thread left for after its write runs then.
-  const std::unique_ptr<TSqliteWriterLock> writer = std::move(writer_);
+void TSQLTransaction::End(bool commit, bool retain) {
   DropStatementsTiedToTransaction();
-  TPhysicalConnection* session = session_;
-  session_ = nullptr;
-  if (session->broken) {
+  if (session_->broken) {
     // The session failed at the connection level: the server rolls the transaction back when the
     // link goes, so there is nothing to roll back and nothing can be committed.
-    connection_->Discard(session);
+    LetGo(false);
     if (commit) throw EDatabaseConnectionLost("Commit failed: the connection to the database was lost");
     return;
   }
+  bool ended = false;
+  bool keepSession = false;
   TSqlFailure failure;
-  bool rolledBack = false;
   {
-    QSqlDatabase db = session->Database();
+    QSqlDatabase db = session_->Database();
     const auto endStart = std::chrono::steady_clock::now();
-    const bool ended = session->Run([&] { return commit ? db.commit() : db.rollback(); });
+    ended = session_->Run([&] { return commit ? db.commit() : db.rollback(); });
     sql_counts::Add(sql_counts::Kind::End, endStart, false);
     if (ended) {
-      db = QSqlDatabase();
-      connection_->Release(session);
-      return;
+      if (retain && BeginAgain(db)) return;
+      // Done as asked. A session whose next transaction did not begin is in an unknown state: it
+      // goes, and the next use begins a fresh transaction on another.
+      keepSession = !retain;
+    } else {
+      failure = connection_->Failure(session_, db.lastError(), commit ? "Commit failed" : "Rollback failed");
+      // A transaction whose commit failed may still be open on the server, holding its locks (the
+      // driver may have dropped its handle): it is rolled back where the session still works.
+      keepSession = commit && !failure.lost && session_->Run([&db] { return db.rollback(); });
     }
-    failure = connection_->Failure(session, db.lastError(), commit ? "Commit failed" : "Rollback failed");
-    // A transaction whose commit failed may still be open on the server, holding its locks (the
-    // driver may have dropped its handle): it is rolled back where the session still works.
-    rolledBack = commit && !failure.lost && session->Run([&db] { return db.rollback(); });
   }
-  // Otherwise the session is closed, which ends the transaction on the server.
-  if (rolledBack) connection_->Release(session);
-  else connection_->Discard(session);
-  if (failure.lost && !commit) return;  // lost with its session: rolled back by the server
+  // A session not kept is closed, which ends whatever it still ran on the server.
+  LetGo(keepSession);
+  if (ended || (failure.lost && !commit)) return;  // a rollback lost with its session: done by the server
   failure.Raise();
+}
+
+void TSQLTransaction::LetGo(bool keepSession) {
+  // The writer lock goes last, once the session is back: what the thread left for after its write runs then.
+  const std::unique_ptr<TSqliteWriterLock> writer = std::move(writer_);
+  TPhysicalConnection* session = std::exchange(session_, nullptr);
+  if (keepSession)
+    connection_->Release(session);
+  else
+    connection_->Discard(session);
 }
 
 void TSQLTransaction::CloseQueriesAfterCommit() {

@@ -18,6 +18,14 @@ class TSqliteWriterLock;
 /// it back. Its queries raise EDatabaseConnectionLost, a commit raises it too, and a rollback just
 /// lets the session go. A start that finds its pooled session lost (the server restarted, the link
 /// was reset while it lay idle) starts once more on a fresh session.
+///
+/// A commit or rollback, retaining or not, that fails ends the transaction all the same: it is rolled
+/// back, or its session closed (which ends it on the server), the SQLite writer lock is given back,
+/// and the error is raised; the next use begins a fresh transaction. When a retaining one went
+/// through and only the next transaction could not begin, nothing is raised: what was asked for is
+/// done, the session goes, and the next use begins afresh (raising then what the database still
+/// refuses). Ending a transaction that does not run ends nothing; a commit or rollback still closes
+/// the queries as it would.
 class TSQLTransaction {
  public:
   explicit TSQLTransaction(TSQLConnection* connection = nullptr);
@@ -77,10 +85,14 @@ class TSQLTransaction {
   void Detach(TSQLQuery* query);
   /// Starts the transaction on `session`; false when the database refused (its error is on `db`).
   bool Begin(TPhysicalConnection* session, QSqlDatabase& db);
-  void BeginAgain(QSqlDatabase& db);
+  /// Begins the next transaction on the session after a retaining end; false when it could not.
+  bool BeginAgain(QSqlDatabase& db);
   /// Before its transaction ends: the statements that cannot serve the session's next transaction go.
   void DropStatementsTiedToTransaction();
-  void End(bool commit);
+  /// Ends the running transaction; see the commit and rollback operations for what a failure does.
+  void End(bool commit, bool retain);
+  /// Gives the session back (or closes it when it cannot serve again) and then the writer lock.
+  void LetGo(bool keepSession);
   void Finish(bool commit, bool retain);
   void CloseQueriesAfterCommit();
 

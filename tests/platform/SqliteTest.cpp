@@ -74,6 +74,20 @@ class SqliteFile : public testing::Test {
     return out;
   }
 
+  /// Folds the write-ahead log back into the file from another connection: 0 when done, 1 when a
+  /// read still open kept it from folding all of it.
+  int Checkpoint() {
+    int busy = -1;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "checkpoint");
+      db.setDatabaseName(path_);
+      QSqlQuery q(db);
+      if (db.open() && q.exec("PRAGMA wal_checkpoint(TRUNCATE)") && q.next()) busy = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase("checkpoint");
+    return busy;
+  }
+
   QTemporaryDir dir_;
   QString path_;
   std::unique_ptr<TSQLConnection> conn_;
@@ -229,20 +243,21 @@ TEST_F(SqliteFile, LookupKeptOpen_DoesNotHoldBackTheWriteAheadLog) {
   for (int i = 2; i < 40; ++i) Exec(QStringLiteral("insert into T (ID) values (%1)").arg(i));
 
   // A checkpoint folds the whole log back into the database: nobody still reads an older state.
-  int busy = -1;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "checkpoint");
-    db.setDatabaseName(path_);
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)") && q.next());
-    busy = q.value(0).toInt();
-  }
-  QSqlDatabase::removeDatabase("checkpoint");
-  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(Checkpoint(), 0);
   EXPECT_EQ(QFileInfo(path_ + "-wal").size(), 0);
   EXPECT_TRUE(empresa->Active());
   EXPECT_EQ(empresa->RecordCount(), 1);
+}
+
+TEST_F(SqliteFile, ColumnDefinitionsReadForTheControls_LeaveNoReadOpen) {
+  Exec("insert into T (ID) values (1)");
+  auto registro = Lookup("select * from T");
+  ASSERT_EQ(registro->FieldDefs().size(), 2u);
+  registro->UpdateFieldDefs();
+  EXPECT_FALSE(registro->Transaction()->Active()) << "the catalogue's read ended with it";
+  Exec("insert into T (ID) values (2)");
+  EXPECT_EQ(Checkpoint(), 0);
+  EXPECT_EQ(QFileInfo(path_ + "-wal").size(), 0);
 }
 
 TEST_F(SqliteFile, ReaderUntilWrite_HoldsTheWriterLockOnlyFromItsWriteToItsCommitOrRollback_AlsoRetaining) {
