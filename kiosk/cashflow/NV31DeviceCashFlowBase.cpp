@@ -150,6 +150,7 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
   bool devolverNota = false;
   bool devolverDinheiro = false;
   bool devolverAposTroco = false;
+  bool abandonadaRecolhida = false;
   std::optional<TCashFlowOcorrencia> ocorrencia;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -162,18 +163,27 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
     } else if (valor.Dispositivo == kNoteiro) {
       switch (valor.Tipo) {
         case kNotaEmEscrow:
+          // The validator holds one note at a time: a given-up note went one way or the other.
+          notaAbandonada_ = TMoney();
           valorEscrow_ += valor.Valor;
           // A closed payment takes no more money: the note goes back as it came.
           devolverNota = cancelado_ || aposConclusao;
           if (aposConclusao) ocorrencia = {TCashFlowOcorrencia::Tipo::NotaDevolvida, referencia_, valor.Valor, {}, {}};
           break;
         case kNotaEmpilhada:
+          // Stacked without a stack command pending: the note whose stacking was given up, stacked
+          // after all. It is no session's money and goes back in coins.
+          if (!recolhendo_ && notaAbandonada_ > TMoney()) {
+            abandonadaRecolhida = true;
+            break;
+          }
           valorNotas_ += valor.Valor;
           valorEscrow_ = Menos(valorEscrow_, valor.Valor);
           recolhendo_ = false;
           dinheiro = true;
           break;
         case kNotaDevolvida:
+          if (valorEscrow_ <= TMoney()) notaAbandonada_ = TMoney();  // the given-up note came back
           valorEscrow_ = Menos(valorEscrow_, valor.Valor);
           recolhendo_ = false;
           break;
@@ -221,11 +231,15 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
     }
     TratarNota(nota);
   }
-  if (devolverDinheiro || devolverAposTroco) {
+  if (devolverDinheiro || devolverAposTroco || abandonadaRecolhida) {
     Reserva reserva;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      reserva = devolverDinheiro ? ReservarRecebidoLocked() : ReservarAposTrocoLocked();
+      if (abandonadaRecolhida) {
+        reserva = ReservarNotaAbandonadaLocked(valor.Valor);
+      } else {
+        reserva = devolverDinheiro ? ReservarRecebidoLocked() : ReservarAposTrocoLocked();
+      }
     }
     DevolverReportando(reserva);
   }
@@ -240,6 +254,8 @@ void TNV31DeviceCashFlowBase::VerificarNotaRecolhida() {
     recolhendo_ = false;
     ocorrencia.referencia = referencia_;
     ocorrencia.valor = valorEscrow_;
+    notaAbandonada_ = valorEscrow_;
+    referenciaAbandonada_ = referencia_;
     valorEscrow_ = TMoney();
   }
   // Still in escrow, the note goes back to the customer; stacked after all, its late report is
@@ -307,6 +323,14 @@ TNV31DeviceCashFlowBase::Reserva TNV31DeviceCashFlowBase::ReservarAposTrocoLocke
   return r;
 }
 
+TNV31DeviceCashFlowBase::Reserva TNV31DeviceCashFlowBase::ReservarNotaAbandonadaLocked(TMoney valor) {
+  Reserva r{sessao_, referenciaAbandonada_, false, valor, menorValorDevolucao_, 0};
+  r.foraDasSessoes = true;
+  r.quantidade = Moedas(r.devido, r.menorValor);
+  notaAbandonada_ = TMoney();
+  return r;
+}
+
 TCashFlowOcorrencia TNV31DeviceCashFlowBase::Devolver(const Reserva& reserva) {
   TCashFlowOcorrencia resultado{
       TCashFlowOcorrencia::Tipo::MoedasDevolvidas, reserva.referencia, reserva.devido, {}, {}};
@@ -322,7 +346,7 @@ TCashFlowOcorrencia TNV31DeviceCashFlowBase::Devolver(const Reserva& reserva) {
   const TMoney reservado = reserva.menorValor * reserva.quantidade;
   std::lock_guard<std::mutex> lock(mutex_);
   // A new session has its own bookkeeping: this payback settles only its own.
-  if (reserva.sessao != sessao_) return resultado;
+  if (reserva.foraDasSessoes || reserva.sessao != sessao_) return resultado;
   valorLiberado_ += resultado.pago;
   if (reserva.aposTroco) {
     aDevolver_ += reservado - resultado.pago;  // not paid, still owed

@@ -20,7 +20,9 @@
 /// once with AutoRecolherNota, otherwise when it completes the payment. Closing the session and
 /// deciding to stack are one step, so a note is either stacked before the session closed or handed
 /// back by the close. A stacking the validator does not report within kPrazoNotaRecolhida is given
-/// up: the note is not counted, it is handed back if it is still in escrow, and OnOcorrencia says so.
+/// up: the note is not counted, it is handed back if it is still in escrow, and OnOcorrencia says so;
+/// reported stacked after all, in this session or a later one, it is paid back in coins and counted
+/// in no session.
 ///
 /// Once the money received reaches the amount due the acceptors are switched off at once, and money
 /// the devices still report is given back once: a note into escrow is handed back; a coin or a
@@ -167,11 +169,13 @@ class TNV31DeviceCashFlowBase : public TBRX_Thread {
     TMoney devido;
     TMoney menorValor;
     std::int64_t quantidade = 0;
+    bool foraDasSessoes = false;  // a given-up note stacked after all: in no session's totals
   };
   // With mutex_ held: sets aside the coins of what an abandoned session received and nobody pays
   // back yet, or of the money reported after the change was taken.
   Reserva ReservarRecebidoLocked();
   Reserva ReservarAposTrocoLocked();
+  Reserva ReservarNotaAbandonadaLocked(TMoney valor);
   /// Pays a reservation out; its session (if still the current one) counts the coins written, and
   /// what failed to go out stays owed.
   TCashFlowOcorrencia Devolver(const Reserva& reserva);
@@ -197,7 +201,9 @@ class TNV31DeviceCashFlowBase : public TBRX_Thread {
   bool trocoTomado_ = false;   // the change was taken: later money is paid back, not put in the change
   bool recolhendo_ = false;    // a stack command went out for the note in escrow, its outcome not reported
   std::chrono::steady_clock::time_point recolhidaEm_;  // when that stack command was decided
-  bool cancelado_ = false;      // the session was abandoned: what comes in until an acceptor is on goes back
-  TMoney menorValorDevolucao_;  // the coin of the money given back (abandoned session, or after the change)
+  TMoney notaAbandonada_;         // a note whose stacking was given up, until the validator tells its fate
+  QString referenciaAbandonada_;  // the ticket that note was offered for
+  bool cancelado_ = false;        // the session was abandoned: what comes in until an acceptor is on goes back
+  TMoney menorValorDevolucao_;    // the coin of the money given back (abandoned session, or after the change)
   std::atomic<bool> ativo_{false};
 };

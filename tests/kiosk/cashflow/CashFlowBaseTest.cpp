@@ -645,6 +645,72 @@ TEST_F(CashFlowBaseTest, StackNeverReported_IsGivenUpAfterItsTimeLimit_NotCounte
   EXPECT_EQ(ocorrencias_.size(), 1u) << "given up once";
 }
 
+TEST_F(CashFlowBaseTest, GivenUpNoteReportedLater_IsPaidBackInCoinsOnce_AndCountedInNoSession) {
+  // The validator tells the fate of a note whose stacking was given up: in the abandoned session, or
+  // once the next customer's session has begun.
+  for (const bool novaSessao : {false, true}) {
+    SCOPED_TRACE(novaSessao ? "after the next session began" : "in the abandoned session");
+    DispositivoGravado d;
+    std::vector<TCashFlowOcorrencia> ocorrencias;
+    d.OnOcorrencia = [&](const TCashFlowOcorrencia& o) { ocorrencias.push_back(o); };
+    d.AutoRecolherNota = true;
+    d.SetReferencia("250101120013");
+    d.SetValorAPagar(R("5"));
+    d.IniciarRecebimento();
+    d.RegistrarValor(Moeda("1"));
+    d.RegistrarValor(Escrow("10"));
+    std::this_thread::sleep_for(TClock::ToReal(TNV31DeviceCashFlowBase::kPrazoNotaRecolhida) + 20ms);
+    d.VerificarNotaRecolhida();
+    ASSERT_EQ(ocorrencias.size(), 1u);
+    const TCashFlowOcorrencia devolucao = d.CancelarRecebimento(R("0.50"));
+    EXPECT_EQ(devolucao.pago, R("1"));
+    if (novaSessao) {
+      d.SetReferencia("250101120014");
+      d.SetValorAPagar(R("4"));
+      d.IniciarRecebimento();
+    }
+    const TMoney recebidoAntes = d.ValorRecebido();
+    d.chamadas.clear();
+    ocorrencias.clear();
+
+    d.RegistrarValor(Empilhada("10"));
+    EXPECT_EQ(d.chamadas, QStringList{"PagarMoedas 20"});
+    ASSERT_EQ(ocorrencias.size(), 1u);
+    EXPECT_EQ(ocorrencias[0].tipo, Tipo::MoedasDevolvidas);
+    EXPECT_EQ(ocorrencias[0].referencia, "250101120013") << "the ticket the note was offered for";
+    EXPECT_EQ(ocorrencias[0].valor, R("10"));
+    EXPECT_EQ(ocorrencias[0].pago, R("10"));
+    EXPECT_EQ(d.ValorRecebido(), recebidoAntes) << "no session counts it";
+    EXPECT_EQ(d.ValorEscrow(), TMoney());
+
+    // Told once: the next stacking is the session's own note again.
+    if (novaSessao) {
+      d.chamadas.clear();
+      d.RegistrarValor(Escrow("5"));
+      d.RegistrarValor(Empilhada("5"));
+      EXPECT_EQ(d.ValorNotas(), R("5"));
+      EXPECT_FALSE(d.chamadas.contains("PagarMoedas 10"));
+    }
+  }
+}
+
+TEST_F(CashFlowBaseTest, GivenUpNoteHandedBack_LeavesTheNextSessionsStackingItsOwn) {
+  d_.AutoRecolherNota = true;
+  d_.SetValorAPagar(R("5"));
+  d_.IniciarRecebimento();
+  d_.RegistrarValor(Escrow("10"));
+  std::this_thread::sleep_for(TClock::ToReal(TNV31DeviceCashFlowBase::kPrazoNotaRecolhida) + 20ms);
+  d_.VerificarNotaRecolhida();
+  d_.RegistrarValor(Devolvida("10"));
+  d_.CancelarRecebimento(R("0.50"));
+  d_.SetValorAPagar(R("20"));
+  d_.IniciarRecebimento();
+  d_.chamadas.clear();
+  d_.RegistrarValor(Empilhada("10"));  // a stack report no command asked for, with no note given up
+  EXPECT_EQ(d_.ValorNotas(), R("10"));
+  EXPECT_FALSE(d_.chamadas.join(' ').contains("PagarMoedas"));
+}
+
 TEST_F(CashFlowBaseTest, IniciarRecebimento_HandsBackANoteTheLastSessionCouldNotHandBack) {
   d_.SetValorAPagar(R("20"));
   d_.IniciarRecebimento();
