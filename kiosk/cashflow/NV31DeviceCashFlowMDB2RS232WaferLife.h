@@ -16,12 +16,13 @@
 
 /// Driver of the MDB-to-RS-232 adapter that links the kiosk to its coin changer and note validator.
 /// Its worker owns the serial line: each poll cycle waits up to 100 ms for a reply line, turns a
-/// known line into a note or coin value (accounted by the base, then raised as OnEvento), gives up
-/// a note stacking the validator has not reported in time, raises OnStatus and pauses 100 ms. While the adapter stays
-/// silent the port is opened again every ten empty reads (about every two seconds), so an adapter plugged back in is
-/// heard again. The commands write MDB bytes to the line from any thread; each goes out whole, or raises when it cannot
-/// be written. A failed command and a failing value handler are logged, and kept in the system log through OnFalha at
-/// most once per kind every ten seconds (debug switch or not).
+/// known line into a note or coin value (accounted by the base, then raised as OnEvento), gives up a
+/// note stacking the validator has not reported in time, raises OnStatus and pauses 100 ms. While
+/// the adapter stays silent the port is opened again every ten empty reads (about every two
+/// seconds), so an adapter plugged back in is heard again. The commands write MDB bytes to the line
+/// from any thread; each goes out whole, or raises when it cannot be written. A failed command and a
+/// failing value handler are logged, and kept in the system log through OnFalha at most once per
+/// kind every ten seconds (debug switch or not).
 ///
 /// Events run on the GUI thread: raised by the worker they are handed over and the worker waits;
 /// raised by a command on the GUI thread they run directly. Set them before Start.
