@@ -84,8 +84,10 @@ void TZVR_Main::CriarTEF() {
     PGWebExibeMensagem(mensagem, terminal, ms);
   };
   pgweb.OnAguardaPinPad = [this](TTefOperacaoPinPad, bool&) { PGWebAguardaPinPad(); };
-  // A transaction left pending by an earlier run gets the decision the kiosk recorded for it before it
-  // stopped; one with none is settled as the back-end decides (confirmed).
+  // A transaction left pending by an earlier run gets the decision recorded for it before the stop:
+  // undone when the exit was not recorded (the component records an undo at approval, and the kiosk's
+  // confirmation replaces it only once the exit is recorded). Only one with no record at all is
+  // settled as the back-end decides (confirmed).
 
   try {
     InicializarTEF();

@@ -61,7 +61,8 @@ void TTef::Inicializar(TTefGerenciador gp) {
     const QList<TTefResposta> pendentes = rede_->Pendentes();
     const QMap<QString, TTefDecisaoGravada> gravadas = DecisoesGravadas(pendentes);
     for (const TTefResposta& pendente : pendentes) {
-      // A decision taken before the stop stands: the customer was told of it.
+      // What was recorded before the stop stands: the decision the customer was told of, or the undo
+      // of an approval whose sale never closed.
       const auto gravada = gravadas.constFind(pendente.NSU);
       const bool registrada = gravada != gravadas.cend();
       const bool confirmar = registrada ? gravada->Confirmar : AvaliarPendente(pendente);
@@ -115,13 +116,32 @@ QMap<QString, TTefDecisaoGravada> TTef::DecisoesGravadas(const QList<TTefRespost
   return gravadas;
 }
 
-void TTef::MudarGravadas(const QString& nsu, const std::function<void()>& mudar) {
+QString TTef::MudarGravadas(const QString& nsu, const std::function<void()>& mudar) {
   try {
     mudar();
+    return {};
   } catch (const std::exception& e) {
+    const QString erro = ExceptionMessage(e);
     PayGoWeb.Diario.Registrar(
-        TTefLinha("RECORD-ERROR").Com("nsu", nsu).Com("file", decisoes_.Arquivo(nsu)).Com("text", ExceptionMessage(e)));
+        TTefLinha("RECORD-ERROR").Com("nsu", nsu).Com("file", decisoes_.Arquivo(nsu)).Com("text", erro));
+    return erro;
   }
+}
+
+void TTef::TirarDesfazimentoGravado(const QString& nsu) {
+  const QList<TTefDecisaoGravada> gravadas = decisoes_.Ler().decisoes;
+  if (std::any_of(gravadas.cbegin(), gravadas.cend(),
+                  [&](const TTefDecisaoGravada& d) { return d.NSU == nsu && !d.Confirmar; }))
+    MudarGravadas(nsu, [&] { decisoes_.Apagar(nsu); });
+}
+
+void TTef::GravarAprovada(const TTefResposta& resposta, const std::function<void()>& desfazer) {
+  const QString erro = MudarGravadas(resposta.NSU, [&] { decisoes_.Gravar(resposta, false); });
+  if (erro.isEmpty()) return;
+  // An approval that would not outlive a stop is not kept.
+  desfazer();
+  throw ETef(
+      QStringLiteral("Transação NSU %1 desfeita: não foi possível gravar a sua decisão (%2).").arg(resposta.NSU, erro));
 }
 
 void TTef::ExigirInicializado() const {
@@ -160,6 +180,7 @@ bool TTef::CRT(TMoney valor, const QString& indiceFPG, const QString& documentoV
   if (resultado.tipo != TTefResultado::Tipo::Aprovada) return false;
   const TTefResposta& resposta = resultado.resposta;
   pendentes_.Itens.append(resposta);
+  GravarAprovada(resposta, [&] { Desfazer(resposta.NSU, QStringLiteral("record")); });
   if (AutoEfetuarPagamento) {
     try {
       ComandarECF("OnComandaECFPagamento", bool(OnComandaECFPagamento),
@@ -185,6 +206,7 @@ bool TTef::ADM(TTefGerenciador gp) {
   pedido.operacao = TTefOperacao::ADM;
   const TTefResultado resultado = Executar(pedido);
   if (resultado.tipo != TTefResultado::Tipo::Aprovada) return false;
+  GravarAprovada(resultado.resposta, [&] { Resolver(resultado.resposta, false, QStringLiteral("record")); });
   ImprimirRelatorio(resultado.resposta);
   return true;
 }
@@ -267,8 +289,10 @@ void TTef::ResolverPendente(qsizetype i, TTefResolucao decisao, const QString& m
 
 void TTef::Resolver(const TTefResposta& resposta, bool confirmar, const QString& motivo) {
   const QString decisao = confirmar ? QStringLiteral("confirm") : QStringLiteral("undo");
-  // Recorded before it is sent: a stop before the network acknowledges it does not lose it.
-  MudarGravadas(resposta.NSU, [&] { decisoes_.Gravar(resposta, confirmar); });
+  // Recorded before it is sent, over the undo recorded at approval: a stop before the network
+  // acknowledges it does not lose it.
+  const QString erro = MudarGravadas(resposta.NSU, [&] { decisoes_.Gravar(resposta, confirmar); });
+  if (!erro.isEmpty() && confirmar) TirarDesfazimentoGravado(resposta.NSU);
   try {
     rede_->Resolver(resposta.NSU, confirmar);
   } catch (const std::exception& e) {

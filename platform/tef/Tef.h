@@ -30,10 +30,12 @@ struct TTefIdentificacao {
 /// next `CRT` (unless MultiplosCartoes). A transaction stays pending until the network acknowledged
 /// that it was confirmed or undone: a decision it did not acknowledge is kept with the transaction
 /// and sent again, never reversed, by the next `Inicializar`, `CRT` and `ConfirmarTransacoesPendentes`.
-/// Each decision is recorded in PathBackup (TTefDecisoes) before it is sent and removed once the
-/// network acknowledged it, so that it outlives the program: at the next start, a transaction the
-/// network reports pending gets the decision recorded for it; only one without follows the setting
-/// for pending transactions.
+/// Decisions outlive the program in PathBackup (TTefDecisoes): an approved transaction is recorded
+/// as to be undone the moment the network approves it; the decision of the point of sale replaces
+/// that record before it is sent, and the record is removed once the network acknowledged it. At the
+/// next start, a transaction the network reports pending gets the decision recorded for it, so one
+/// approved and never decided is undone; only one with no record at all follows the setting for
+/// pending transactions.
 /// Every call runs on the caller's thread, handlers included; not thread-safe. Failures raise ETef
 /// (Exception).
 class TTef {
@@ -97,13 +99,15 @@ class TTef {
   TTefGerenciador GPAtual() const { return gp_; }
 
   /// A payment of `valor` (above 0) with the additional parameters set. True when approved: the
-  /// transaction is then pending. False when declined or cancelled (the reason shown with opmOK).
-  /// Decisions on earlier transactions that the network has not acknowledged are sent again first.
-  /// Throws ETef when the network fails, does not answer within EsperaSTS, or still does not
-  /// acknowledge an earlier decision (the payment is then not started).
+  /// transaction is then pending, recorded as to be undone. False when declined or cancelled (the
+  /// reason shown with opmOK). Decisions on earlier transactions that the network has not
+  /// acknowledged are sent again first. Throws ETef when the network fails, does not answer within
+  /// EsperaSTS, or still does not acknowledge an earlier decision (the payment is then not started),
+  /// and when an approval cannot be recorded (it is undone at once).
   bool CRT(TMoney valor, const QString& indiceFPG, const QString& documentoVinculado = {}, int moeda = 0);
-  /// The administrative functions of back-end `gp` (gpNenhum: the active one). An approved one hands its
-  /// report to print at once, NumVias copies as trGerencial, and is confirmed. True when approved.
+  /// The administrative functions of back-end `gp` (gpNenhum: the active one). An approved one is
+  /// recorded as to be undone, hands its report to print at once, NumVias copies as trGerencial, and is
+  /// confirmed. True when approved. Throws ETef as CRT does.
   bool ADM(TTefGerenciador gp = TTefGerenciador::gpNenhum);
 
   /// Hands the vouchers of every pending transaction not yet printed to OnComandaECFImprimeVia,
@@ -133,7 +137,8 @@ class TTef {
   void ComandarECF(const char* evento, bool atribuido, const std::function<void(int&)>& chamar);
   void ComandarECF(TTefOperacaoECF operacao);
   /// Resolves one transaction on the network and journals it: records the decision first and removes
-  /// it once the network acknowledged it. Journals and raises the network's failure.
+  /// it once the network acknowledged it. A confirmation that cannot be recorded takes away the undo
+  /// recorded at approval, which a stop would otherwise send. Journals and raises the network's failure.
   void Resolver(const TTefResposta& resposta, bool confirmar, const QString& motivo = {});
   /// The decision on a transaction left pending by an earlier run with none recorded: the setting,
   /// as OnAvaliarTransacaoPendente leaves it. True: confirm.
@@ -143,8 +148,15 @@ class TTef {
   /// was settled before it was removed: it is journalled and removed.
   QMap<QString, TTefDecisaoGravada> DecisoesGravadas(const QList<TTefResposta>& pendentes);
   /// Runs a change to the recorded decisions; its failure is journalled, not raised: the decision
-  /// goes to the network all the same, and a file left behind is dropped at the next start.
-  void MudarGravadas(const QString& nsu, const std::function<void()>& mudar);
+  /// goes to the network all the same, and a file left behind is dropped at the next start. Returns
+  /// the failure, empty when the change was made.
+  QString MudarGravadas(const QString& nsu, const std::function<void()>& mudar);
+  /// Records `resposta`, just approved, as to be undone: a stop before the point of sale decides
+  /// undoes it at the next start. When it cannot be recorded, `desfazer` undoes it at once and ETef is
+  /// raised.
+  void GravarAprovada(const TTefResposta& resposta, const std::function<void()>& desfazer);
+  /// Removes the undo recorded for `nsu`, if that is what is recorded for it.
+  void TirarDesfazimentoGravado(const QString& nsu);
   /// Clears the texts a resolved transaction left on the point of sale's displays.
   void LimparTextos(const TTefResposta& resposta);
   /// Sends the network the decision on pending transaction `i`: its own when it has one, otherwise

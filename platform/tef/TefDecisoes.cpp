@@ -31,7 +31,8 @@ TTefDecisaoGravada Interpretar(const QByteArray& bytes) {
   if (decisao != kConfirmar && decisao != kDesfazer)
     throw ETef(QStringLiteral("decisão \"%1\"; esperado %2 ou %3").arg(decisao, kConfirmar, kDesfazer));
   d.Confirmar = decisao == kConfirmar;
-  if (!TMoney::TryParse(linha.Campo("amount"), d.Valor) || d.Valor <= TMoney())
+  // An administrative transaction has no amount: 0.00.
+  if (!TMoney::TryParse(linha.Campo("amount"), d.Valor) || d.Valor < TMoney())
     throw ETef(QStringLiteral("valor \"%1\" inválido").arg(linha.Campo("amount")));
   d.Rede = linha.Campo("acquirer");
   return d;
@@ -53,8 +54,10 @@ void TTefDecisoes::Gravar(const TTefResposta& resposta, bool confirmar) const {
                               .Com("amount", resposta.ValorTotal.ToDecimalString(2))
                               .Com("acquirer", resposta.Rede);
   QSaveFile file(arquivo);
+  // Flushed on its own: commit() takes a write that fails only on its way to the disk (a disk full)
+  // for done, and puts an empty file in place of the earlier decision.
   if (!file.open(QIODevice::WriteOnly) || file.write((linha.Texto() + QLatin1Char('\n')).toUtf8()) < 0 ||
-      !file.commit())
+      !file.flush() || !file.commit())
     throw ETef(QStringLiteral("Não foi possível gravar a decisão da transação NSU %1 em \"%2\": %3.")
                    .arg(resposta.NSU, arquivo, file.errorString()));
 }

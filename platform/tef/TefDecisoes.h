@@ -18,7 +18,8 @@ struct TTefDecisaoGravada {
 
 /// The decisions on card transactions that the network has not acknowledged yet, kept in the
 /// component's folder (PathBackup) so that they outlive the program: one file a transaction, written
-/// before its decision goes to the network and removed once the network acknowledged it. A file is
+/// as "undo" when the network approves it, replaced by the decision before that goes to the network,
+/// and removed once the network acknowledged it. A file is
 /// written to a temporary file first and then renamed over the old one, so it is whole or absent.
 /// Its name is "DecisaoTEF-<NSU>.txt" (the NSU percent-encoded), its text one TTefLinha:
 ///     DECISION nsu=000001 decision=undo amount=12.50 acquirer=REDE

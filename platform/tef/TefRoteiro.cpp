@@ -123,7 +123,7 @@ TTefPasso Erro(Leitor& l) { return TefPasso::Erro{l.Obrigatorio("text")}; }
 TTefPasso Pendente(Leitor& l) {
   TefPasso::Pendente p{l.Obrigatorio("nsu"), {}, {}};
   const QString valor = l.Obrigatorio("amount");
-  if (!TMoney::TryParse(valor, p.valor) || p.valor <= TMoney())
+  if (!TMoney::TryParse(valor, p.valor) || p.valor < TMoney())
     throw ETef(QStringLiteral("\"%1\" não é um valor válido para \"amount\"").arg(valor));
   p.rede = l.Texto("acquirer");
   return p;

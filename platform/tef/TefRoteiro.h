@@ -48,7 +48,8 @@
 //   error    text: the network fails (the component raises ETef with the text)
 // Every [crt] and [adm] section ends with exactly one of approve, decline and error, as its last step.
 // Steps of [start]:
-//   pending  nsu, amount ("8.00"), acquirer: a transaction an earlier run left unconfirmed
+//   pending  nsu, amount ("8.00"; 0 for an administrative one), acquirer: a transaction an earlier run
+//            left unconfirmed
 //
 // A script may hold several sections of one kind: each operation plays the next one, and the last
 // one again once all were played.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +69,7 @@ TEST_P(KioskCardPaymentTest, Approved_RecordsTheExitThenConfirms_AndPrintsTheVou
   EXPECT_LT(passos.indexOf("PRINT"), passos.indexOf("CONFIRM"));
   EXPECT_FALSE(passos.contains("UNDO"));
   EXPECT_EQ(LinhaDiario("PRINT").Campo("copies"), "1");
+  EXPECT_TRUE(DecisoesCartao().isEmpty()) << "the confirmation acknowledged leaves no record";
 
   // The exit and its payment.
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "4");
@@ -269,6 +269,7 @@ TEST_F(KioskCardRecordingTest, ExitThatCannotBeRecorded_UndoesTheCardTransaction
   EXPECT_TRUE(passos.contains("APPROVED"));
   EXPECT_FALSE(passos.contains("CONFIRM"));
   EXPECT_EQ(passos.last(), "UNDO");
+  EXPECT_TRUE(DecisoesCartao().isEmpty()) << "the undo acknowledged leaves no record";
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "1");
   EXPECT_EQ(LinhasFinanceiras(), linhasAntes);
   EXPECT_TRUE(Recibo().isEmpty());
@@ -306,11 +307,9 @@ TEST_F(KioskCardRecordingTest, ConfirmationRefused_IsConfirmedBeforeTheNextPayme
   EXPECT_TRUE(Main().TEF->RespostasPendentes().Itens.isEmpty());
   // In the journal file: the refusal, the confirmation sent again before the next payment, then that
   // payment confirmed; nothing undone.
-  QStringList resolucoes;
-  for (const TTefLinha& l : TTefDiario::LerArquivo(Main().TEF->PayGoWeb.ArqLOG))
-    if (QStringList{"CRT", "CONFIRM", "UNDO", "UNACKNOWLEDGED"}.contains(l.Palavra()))
-      resolucoes << QStringList{l.Palavra(), l.Campo("nsu"), l.Campo("reason")}.join(' ').trimmed();
-  EXPECT_EQ(resolucoes, (QStringList{"CRT", "UNACKNOWLEDGED 000001", "CONFIRM 000001 retry", "CRT", "CONFIRM 000002"}));
+  EXPECT_EQ(ResolucoesNoDiario(),
+            (QStringList{"CRT", "UNACKNOWLEDGED 000001 confirm", "CONFIRM 000001 retry", "CRT", "CONFIRM 000002"}));
+  EXPECT_TRUE(DecisoesCartao().isEmpty());
 }
 
 // The network refuses to undo the card payment of an exit that could not be recorded, and the kiosk
@@ -326,25 +325,17 @@ TEST_F(KioskCardRecordingTest, UndoRefused_ThenTheKioskStops_TheNextStartUndoesI
       mensagens_.contains(QString("NÃO FOI POSSÍVEL REGISTRAR A SAÍDA.\rO PAGAMENTO COM CARTÃO FOI CANCELADO.")))
       << mensagens_.join(" | ").toStdString();
   EXPECT_EQ(DesdeCRT(Diario()).last(), "UNACKNOWLEDGED");
-  const QString pasta = Main().TEF->PathBackup;
-  const QString diario = Main().TEF->PayGoWeb.ArqLOG;
-  EXPECT_EQ(QDir(pasta).entryList({"DecisaoTEF-*"}), QStringList{"DecisaoTEF-000001.txt"});
+  EXPECT_EQ(DecisoesCartao(),
+            QStringList{"DecisaoTEF-000001.txt: DECISION nsu=000001 decision=undo amount=7.00 acquirer=REDE"});
 
   inicio_.Main.reset();
   inicio_.App.reset();
   ComCartao("[start]\npending nsu=000001 amount=7.00 acquirer=REDE\n[crt]\napprove\n");
   StartKiosk();
 
-  QStringList resolucoes;
-  for (const TTefLinha& l : TTefDiario::LerArquivo(diario))
-    if (QStringList{"CRT", "PENDING", "CONFIRM", "UNDO", "UNACKNOWLEDGED"}.contains(l.Palavra())) {
-      QStringList partes{l.Palavra(), l.Campo("nsu"), l.Campo("decision"), l.Campo("reason")};
-      partes.removeAll(QString());
-      resolucoes << partes.join(' ');
-    }
-  EXPECT_EQ(resolucoes,
+  EXPECT_EQ(ResolucoesNoDiario(),
             (QStringList{"CRT", "UNACKNOWLEDGED 000001 undo", "PENDING 000001 undo", "UNDO 000001 recorded"}));
-  EXPECT_TRUE(QDir(pasta).entryList({"DecisaoTEF-*"}).isEmpty());
+  EXPECT_TRUE(DecisoesCartao().isEmpty());
   EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "1");
   EXPECT_EQ(Page(), Main().tabInicio);
 }

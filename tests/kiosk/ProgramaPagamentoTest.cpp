@@ -70,6 +70,40 @@ TEST_F(KioskProgramPaymentTest, PaysByCard_AndPrintsTheReceiptWithTheVoucher) {
   EXPECT_TRUE(QString::fromUtf8(recibos.readAll()).contains("Recibo Nr: " + id));
 }
 
+// The kiosk stops (its process killed) while it records the exit of a card payment the network
+// approved: the exit is not recorded, and the next start undoes the payment although the kiosk's
+// setting confirms pending transactions; the customer is not charged for an exit that never was.
+TEST_F(KioskProgramPaymentTest, StopWhileTheExitIsRecorded_TheNextStartUndoesTheCardPayment) {
+  ComCartao("approve-debit.txt");
+  const QString id = AddTicket("250101150004", 40);
+  const int linhasAntes = LinhasFinanceiras();
+  // Another session holds the movement's row: the recording waits on it, up to the database's time
+  // limit, with "GRAVANDO LIBERAÇÃO" on the screen.
+  auto trava = Base().Conn().NewTransaction();
+  trava->StartTransaction();
+  auto linha = Base().Conn().NewQuery("update VUVAV_MOVTO set DE_PLACA = DE_PLACA where ID = :ID", trava.get());
+  linha->Options = {};  // left uncommitted
+  linha->ParamByName("ID").SetValue(id.toLongLong());
+  linha->ExecSQL();
+  Start({"--pagar-ticket", "250101150004", "debito"});
+  ASSERT_TRUE(WaitForLine("MENSAGEM GRAVANDO LIBERAÇÃO")) << saida_.toStdString();
+  processo_.kill();
+  ASSERT_TRUE(processo_.waitForFinished());
+  trava->Rollback();
+
+  EXPECT_EQ(ResolucoesNoDiario(), QStringList{"CRT"}) << "stopped before any decision was sent";
+  EXPECT_EQ(DecisoesCartao(),
+            QStringList{"DecisaoTEF-000001.txt: DECISION nsu=000001 decision=undo amount=5.00 acquirer=REDE"});
+
+  ComCartao("[start]\npending nsu=000001 amount=5.00 acquirer=REDE\n[crt]\napprove\n");
+  StartKiosk();
+  EXPECT_EQ(ResolucoesNoDiario(), (QStringList{"CRT", "PENDING 000001 undo", "UNDO 000001 recorded"}));
+  EXPECT_TRUE(DecisoesCartao().isEmpty());
+  EXPECT_EQ(Base().Movto(id, "FL_STATUS_ACESSO"), "1");
+  EXPECT_TRUE(Base().Movto(id, "DH_SAIDA").isEmpty());
+  EXPECT_EQ(LinhasFinanceiras(), linhasAntes);
+}
+
 TEST_F(KioskProgramPaymentTest, PaysInCash_WhenTheMoneyComes_AndEndsWithFourWhenNobodyAnswers) {
   TMdbAdapterSim sim;
   sim.Start({.periodoOcioso = 200ms});

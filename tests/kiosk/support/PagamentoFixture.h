@@ -24,8 +24,10 @@
 #include "platform/printer/PosMemoria.h"
 #include "platform/printer/PosPrinter.h"
 #include "platform/tef/Tef.h"
+#include "platform/tef/TefDiario.h"
 #include "tests/kiosk/support/KioskFixture.h"
 #include "tests/kiosk/support/PagamentoSetup.h"
+#include "tests/platform/tef/DecisoesGravadas.h"
 
 namespace pagamento_fixture {
 
@@ -98,6 +100,20 @@ class PagamentoTest : public kiosk_fixture::KioskTest {
     EXPECT_EQ(linhas.size(), 1) << palavra.toStdString();
     return linhas.value(0);
   }
+  /// The payments and the resolutions in the card journal file, of every run on the test's folder:
+  /// each line's word, NSU, decision and reason, those it has ("UNDO 000001 recorded").
+  QStringList ResolucoesNoDiario() const {
+    QStringList resolucoes;
+    for (const TTefLinha& l : TTefDiario::LerArquivo(folder_.Path("log/LogTEFPayGOWeb.txt")))
+      if (QStringList{"CRT", "PENDING", "CONFIRM", "UNDO", "UNACKNOWLEDGED"}.contains(l.Palavra())) {
+        QStringList partes{l.Palavra(), l.Campo("nsu"), l.Campo("decision"), l.Campo("reason")};
+        partes.removeAll(QString());
+        resolucoes << partes.join(' ');
+      }
+    return resolucoes;
+  }
+  /// The card decisions recorded in the kiosk's folder: each file's name and text.
+  QStringList DecisoesCartao() const { return DecisoesGravadas(folder_.Path("Data")); }
 
   /// A money column of a movement, exact (zero when null).
   TMoney MovtoMoney(const QString& id, const QString& coluna) {

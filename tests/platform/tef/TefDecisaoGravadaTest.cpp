@@ -1,8 +1,12 @@
-// A decision on a card transaction outlives the program: it is recorded in the component's folder
-// before it is sent and removed once the network acknowledged it; at the next start, a transaction the
-// network reports pending gets the decision recorded for it, and only one without follows the setting.
+// A decision on a card transaction outlives the program: an approval is recorded as to be undone at
+// once, the decision replaces that record before it is sent, and the record is removed once the
+// network acknowledged it; at the next start, a transaction the network reports pending gets the
+// decision recorded for it, and only one with no record at all follows the setting.
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
 #include <optional>
 
 #include "tests/platform/tef/TefFixture.h"
@@ -25,31 +29,65 @@ QStringList Resolucoes(const TTef& tef, const QString& nsu) {
   return linhas;
 }
 
+/// The decision recorded for transaction 000001 of kValor, as its file holds it.
+QString Gravada(const char* decisao) {
+  return kArquivo + ": DECISION nsu=000001 decision=" + decisao + " amount=12.50 acquirer=REDE";
+}
+
+/// A disk that takes no more bytes while it lives: files can still be created, read and removed, but
+/// nothing can be written into them.
+class DiscoCheio {
+ public:
+  DiscoCheio() {
+    getrlimit(RLIMIT_FSIZE, &antes_);
+    sinalAntes_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    rlimit cheio = antes_;
+    cheio.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &cheio);
+  }
+  ~DiscoCheio() {
+    setrlimit(RLIMIT_FSIZE, &antes_);
+    std::signal(SIGXFSZ, sinalAntes_);
+  }
+  DiscoCheio(const DiscoCheio&) = delete;
+  DiscoCheio& operator=(const DiscoCheio&) = delete;
+
+ private:
+  rlimit antes_{};
+  void (*sinalAntes_)(int) = SIG_DFL;
+};
+
 class TefDecisaoGravada : public TefTest {
  protected:
-  /// A payment of kValor approved and printed, whose first confirmation and first undoing the network
-  /// refuses; the point of sale decides `confirmar` and the network does not acknowledge it.
-  void DecidirSemReconhecimento(bool confirmar) {
+  /// Starts on a network that approves a payment of kValor and refuses its first confirmation and its
+  /// first undoing, and has it approved; with `imprimir`, its voucher printed too.
+  void Aprovar(bool imprimir) {
     tef.PayGoWeb.ParametrosAdicionais[PWINFO_AUTHSYST] = "REDE";
     Iniciar(
         "[crt]\n"
         "voucher copy=client text=\"NSU {NSU}\"\n"
         "approve refuse-confirm=1 refuse-undo=1\n");
     ASSERT_TRUE(tef.CRT(kValor, "01"));
-    tef.ImprimirTransacoesPendentes();
+    if (imprimir) tef.ImprimirTransacoesPendentes();
+  }
+
+  /// A payment of kValor approved and printed; the point of sale decides `confirmar` and the network
+  /// does not acknowledge it.
+  void DecidirSemReconhecimento(bool confirmar) {
+    Aprovar(true);
     EXPECT_FALSE(Falha([&] { tef.ConfirmarTransacoesPendentes(confirmar); }).isEmpty());
   }
 
   /// The component the program makes when it starts again, on a network that reports transaction
-  /// 000001 of kValor pending, with the setting for pending transactions `confirmarPendentes`. The
+  /// 000001 of `valor` pending, with the setting for pending transactions `confirmarPendentes`. The
   /// point of sale's evaluations of pending transactions go to `avaliadas`.
-  std::unique_ptr<TTef> Reiniciar(bool confirmarPendentes) {
+  std::unique_ptr<TTef> Reiniciar(bool confirmarPendentes, const QString& valor = "12.50") {
     auto novo = NovoComponente();
     novo->PayGoWeb.ConfirmarTransacoesPendentes = confirmarPendentes;
     novo->PayGoWeb.OnAvaliarTransacaoPendente = [this](TTefStatusPendente&, const QString& mensagem,
                                                        const TTefResposta&) { avaliadas << mensagem; };
     novo->PayGoWeb.RoteiroSimulado =
-        Escrever("reinicio.txt", "[start]\npending nsu=000001 amount=12.50 acquirer=REDE\n[crt]\napprove\n");
+        Escrever("reinicio.txt", "[start]\npending nsu=000001 amount=" + valor + " acquirer=REDE\n[crt]\napprove\n");
     EXPECT_EQ(Falha([&] { novo->Inicializar(); }), "");
     return novo;
   }
@@ -66,40 +104,107 @@ TEST_F(TefDecisaoGravada, UnacknowledgedDecision_IsRecordedWithTheTransaction) {
   EXPECT_EQ(Gravadas(), QStringList{kArquivo + ": DECISION nsu=000001 decision=undo amount=12.50 acquirer=REDE"});
 }
 
+// Where the program stopped: after the approval, after its voucher was printed, or after the point
+// of sale's decision was sent and not acknowledged.
+enum class Parada { Aprovada, Impressa, Confirmada, Desfeita };
+
 struct Reinicio {
   const char* nome;
-  bool confirmar;           // the decision the network did not acknowledge before the stop
+  Parada parada;
   bool confirmarPendentes;  // the setting at the next start
   friend void PrintTo(const Reinicio& r, std::ostream* os) { *os << r.nome; }
 };
 
 class TefDecisaoAposReinicio : public TefDecisaoGravada, public testing::WithParamInterface<Reinicio> {};
 
-// The kiosk stops before the network acknowledged its decision; at the next start the network reports
-// the transaction pending: the recorded decision is sent, whatever the setting, and its file goes.
+// The program stops before the network acknowledged a decision, or before the point of sale took one;
+// at the next start the network reports the transaction pending: what was recorded is sent, whatever
+// the setting, and its file goes. An approval never decided is undone.
 TEST_P(TefDecisaoAposReinicio, ThePendingTransactionGetsTheRecordedDecision_NotTheSetting) {
   const Reinicio& c = GetParam();
-  DecidirSemReconhecimento(c.confirmar);
-  ASSERT_EQ(Gravadas().size(), 1);
+  if (c.parada == Parada::Confirmada || c.parada == Parada::Desfeita)
+    DecidirSemReconhecimento(c.parada == Parada::Confirmada);
+  else
+    Aprovar(c.parada == Parada::Impressa);
+  const bool confirmar = c.parada == Parada::Confirmada;
+  const char* decisao = confirmar ? "confirm" : "undo";
+  ASSERT_EQ(Gravadas(), QStringList{Gravada(decisao)});
 
   const auto novo = Reiniciar(c.confirmarPendentes);
-  const QString decisao = c.confirmar ? "confirm" : "undo";
   EXPECT_EQ(Resolucoes(*novo, "000001"),
-            (QStringList{"PENDING nsu=000001 amount=12.50 acquirer=REDE decision=" + decisao,
-                         QString(c.confirmar ? "CONFIRM" : "UNDO") + " nsu=000001 reason=recorded"}));
-  EXPECT_TRUE(avaliadas.isEmpty()) << "a decision taken is not put up for evaluation";
+            (QStringList{QStringLiteral("PENDING nsu=000001 amount=12.50 acquirer=REDE decision=") + decisao,
+                         QString(confirmar ? "CONFIRM" : "UNDO") + " nsu=000001 reason=recorded"}));
+  EXPECT_TRUE(avaliadas.isEmpty()) << "a recorded transaction is not put up for evaluation";
   EXPECT_TRUE(Gravadas().isEmpty());
   EXPECT_TRUE(novo->Inicializado());
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TefDecisaoAposReinicio,
-                         testing::Values(Reinicio{"UndoRefused_SettingConfirm", false, true},
-                                         Reinicio{"ConfirmRefused_SettingUndo", true, false},
-                                         Reinicio{"UndoRefused_SettingUndo", false, false},
-                                         Reinicio{"ConfirmRefused_SettingConfirm", true, true}),
+                         testing::Values(Reinicio{"Approved_SettingConfirm", Parada::Aprovada, true},
+                                         Reinicio{"VoucherPrinted_SettingConfirm", Parada::Impressa, true},
+                                         Reinicio{"UndoRefused_SettingConfirm", Parada::Desfeita, true},
+                                         Reinicio{"ConfirmRefused_SettingUndo", Parada::Confirmada, false},
+                                         Reinicio{"UndoRefused_SettingUndo", Parada::Desfeita, false},
+                                         Reinicio{"ConfirmRefused_SettingConfirm", Parada::Confirmada, true}),
                          [](const testing::TestParamInfo<Reinicio>& info) { return info.param.nome; });
 
-TEST_F(TefDecisaoGravada, UndoRefused_IsUndoneAgainBeforeTheNextPayment_AndLeavesNoFile) {
+// The program stops while an administrative report prints (control never comes back to the
+// component): the approved administrative transaction was recorded as to be undone, and the next
+// start undoes it as the component does with a report it could not print.
+TEST_F(TefDecisaoGravada, AdministrativeTransaction_StopWhileItsReportPrints_IsUndoneAtTheNextStart) {
+  struct Parou {};
+  Iniciar("adm-report.txt");
+  QStringList aoImprimir;
+  tef.OnComandaECFImprimeVia = [&](TTefTipoRelatorio, int, const QStringList&, int&) {
+    aoImprimir = Gravadas();
+    throw Parou{};
+  };
+  EXPECT_THROW(tef.ADM(), Parou);
+  EXPECT_EQ(aoImprimir, QStringList{kArquivo + ": DECISION nsu=000001 decision=undo amount=0.00 acquirer=\"\""});
+
+  const auto novo = Reiniciar(true, "0");
+  EXPECT_EQ(Resolucoes(*novo, "000001").mid(1), QStringList{"UNDO nsu=000001 reason=recorded"});
+  EXPECT_TRUE(avaliadas.isEmpty());
+  EXPECT_TRUE(Gravadas().isEmpty());
+}
+
+// The approval cannot be recorded: a stop would leave it to the setting, so it is not kept; it is
+// undone at once and the payment fails.
+TEST_F(TefDecisaoGravada, ApprovalThatCannotBeRecorded_IsUndoneAtOnce) {
+  Iniciar("approve-debit.txt");
+  QString falha;
+  {
+    const DiscoCheio disco;
+    falha = Falha([&] { tef.CRT(kValor, "01"); });
+  }
+  EXPECT_TRUE(falha.startsWith("Transação NSU 000001 desfeita: não foi possível gravar a sua decisão"))
+      << falha.toStdString();
+  const QStringList resolucoes = Resolucoes(tef, "000001");
+  ASSERT_FALSE(resolucoes.isEmpty());
+  EXPECT_EQ(resolucoes.last(), "UNDO nsu=000001 reason=record");
+  EXPECT_FALSE(tef.PayGoWeb.Diario.Linhas("RECORD-ERROR").isEmpty());
+  EXPECT_TRUE(tef.RespostasPendentes().Itens.isEmpty());
+  EXPECT_TRUE(Gravadas().isEmpty());
+}
+
+// The confirmation cannot be recorded and the network does not acknowledge it: the undo recorded at
+// approval does not stay to undo, at the next start, a sale the point of sale closed; with no record
+// the setting decides.
+TEST_F(TefDecisaoGravada, ConfirmationThatCannotBeRecorded_TakesTheRecordedUndoAway) {
+  Aprovar(true);
+  ASSERT_EQ(Gravadas(), QStringList{Gravada("undo")});
+  {
+    const DiscoCheio disco;
+    EXPECT_EQ(Falha([&] { tef.ConfirmarTransacoesPendentes(true); }),
+              "A rede recusou a confirmação da transação NSU 000001.");
+  }
+  EXPECT_TRUE(Gravadas().isEmpty());
+
+  const auto novo = Reiniciar(true);
+  EXPECT_EQ(Resolucoes(*novo, "000001").mid(1), QStringList{"CONFIRM nsu=000001 reason=pending"});
+}
+
+TEST_F(TefDecisaoGravada, UndoRefused_IsUndoneAgainBeforeTheNextPayment_AndLeavesNoFileOfItsOwn) {
   Iniciar("undo-refused-once.txt");
   ASSERT_TRUE(tef.CRT(kValor, "01"));
   EXPECT_EQ(Falha([&] { tef.ConfirmarTransacoesPendentes(false); }),
@@ -107,7 +212,9 @@ TEST_F(TefDecisaoGravada, UndoRefused_IsUndoneAgainBeforeTheNextPayment_AndLeave
   EXPECT_EQ(Gravadas().size(), 1);
   ASSERT_TRUE(tef.CRT(TMoney::FromCents(300), "01"));
   EXPECT_EQ(Resolucoes(tef, "000001").mid(1), QStringList{"UNDO nsu=000001 reason=retry"});
-  EXPECT_TRUE(Gravadas().isEmpty());
+  EXPECT_EQ(Gravadas(),
+            QStringList{"DecisaoTEF-000002.txt: DECISION nsu=000002 decision=undo amount=3.00 acquirer=\"\""})
+      << "only the new approval, recorded as to be undone";
 }
 
 // Every decision the network acknowledged at once leaves nothing behind.

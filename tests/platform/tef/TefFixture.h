@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -14,6 +13,7 @@
 #include "platform/tef/Tef.h"
 #include "platform/tef/TefNomes.h"
 #include "tests/domain/QStringPrint.h"
+#include "tests/platform/tef/DecisoesGravadas.h"
 
 namespace tef_fixture {
 
@@ -95,15 +95,7 @@ class TefTest : public testing::Test {
   }
 
   /// The decisions recorded in the component's folder: each file's name and text.
-  QStringList Gravadas() const {
-    QStringList gravadas;
-    const QDir pasta(tef.PathBackup);
-    for (const QString& nome : pasta.entryList({"DecisaoTEF-*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-      QFile file(pasta.filePath(nome));
-      gravadas << nome + (file.open(QIODevice::ReadOnly) ? ": " + QString::fromUtf8(file.readAll()).trimmed() : "");
-    }
-    return gravadas;
-  }
+  QStringList Gravadas() const { return DecisoesGravadas(tef.PathBackup); }
 
   /// The journal's words, from the first of `palavra` on.
   QStringList PalavrasDesde(const QString& palavra) const {

@@ -73,7 +73,7 @@ TEST(TefRoteiro, BadLines_AreReportedWithTheirNumber) {
       {"[crt]\nfield title=X hidden=yes\napprove", "linha 2: \"yes\" não é 0 nem 1 em \"hidden\""},
       {"[crt]\nerror\n", "linha 2: \"error\" pede o campo \"text\""},
       {"[start]\npending nsu=1 amount=lots", "linha 2: \"lots\" não é um valor válido para \"amount\""},
-      {"[start]\npending nsu=1 amount=0", "linha 2: \"0\" não é um valor válido para \"amount\""},
+      {"[start]\npending nsu=1 amount=-1", "linha 2: \"-1\" não é um valor válido para \"amount\""},
       {"[start]\npending amount=1", "linha 2: \"pending\" pede o campo \"nsu\""},
       {"[crt]\npending nsu=1 amount=1\napprove", "linha 2: passo \"pending\" não cabe na seção [crt]"},
       {"[start]\napprove", "linha 2: passo \"approve\" não cabe na seção [start]"},
