@@ -69,6 +69,9 @@ QString TextoOcorrencia(const TCashFlowOcorrencia& o) {
           .arg(FormatMoneyBR(o.pago), valor);
     case TCashFlowOcorrencia::Tipo::NotaNaoConfirmada:
       return QStringLiteral("Nota enviada ao empilhador sem confirmação do noteiro, não recebida: %1").arg(valor);
+    case TCashFlowOcorrencia::Tipo::NotaNaoSolicitada:
+      return QStringLiteral("Nota informada como empilhada sem comando de empilhar, não recebida nem devolvida: %1")
+          .arg(valor);
   }
   return valor;
 }
@@ -335,11 +338,17 @@ QString TZVR_Main::DevolverPagamento() {
 
 void TZVR_Main::CashFlowOcorrencia(const TCashFlowOcorrencia& ocorrencia) {
   const QString texto = TextoOcorrencia(ocorrencia);
-  const bool nestePagamento = ReceberDinheiro && Estado == kFormaPagamento && ocorrencia.referencia == NumeroTicket;
+  // This payment's own session, not an earlier one of the same ticket or of another.
+  const bool nestePagamento = ReceberDinheiro && Estado == kFormaPagamento && ocorrencia.sessao == CashFlow->Sessao();
   // A note not seen stacked pays nothing: the payment is given up and what it took goes back.
   if (ocorrencia.tipo == TCashFlowOcorrencia::Tipo::NotaNaoConfirmada && nestePagamento) {
     ExibirFalha(kFalhaTroco, texto);
     CancelarPagamento();
+    return;
+  }
+  // Before any payment (a stacked report right after the start-up) there is no ticket to name.
+  if (ocorrencia.referencia.isEmpty()) {
+    App()->GravarLog(QStringLiteral("Cash Flow: ") + texto);
     return;
   }
   GravarLogPagamento(ocorrencia.referencia, texto);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "platform/Money.h"
 
@@ -38,17 +39,18 @@ struct TCashFlowValor {
 };
 
 /// What the driver did on its own with money outside an open session, for the system log: money
-/// the devices reported after the amount due was reached or after the session was abandoned, and a
-/// note whose stacking the validator never reported.
+/// the devices reported after the amount due was reached or after the session was abandoned, a
+/// note whose stacking the validator never reported, and a stacked report nobody asked for.
 struct TCashFlowOcorrencia {
   enum class Tipo {
     NoTroco,            ///< taken after the amount was reached, before the change was computed: in the change
     NotaDevolvida,      ///< a note into escrow after the amount was reached: handed back
     MoedasDevolvidas,   ///< money paid back in coins (after the change was computed, or after a cancel)
     NotaNaoConfirmada,  ///< a note sent to the stacker whose stacking was never reported: not counted
+    NotaNaoSolicitada,  ///< a note reported stacked with no stack command waiting: no money, nothing paid
   };
   Tipo tipo = Tipo::NoTroco;
-  /// The session's reference (the ticket being paid).
+  /// The session's reference (the ticket being paid); for NotaNaoSolicitada, the last session's.
   QString referencia;
   /// The money concerned; for MoedasDevolvidas, the money owed back.
   TMoney valor;
@@ -56,4 +58,6 @@ struct TCashFlowOcorrencia {
   TMoney pago;
   /// Why less than `valor` was paid back; empty when nothing failed.
   QString falha;
+  /// The receiving session the money came in for (see TNV31DeviceCashFlowBase::Sessao).
+  std::uint64_t sessao = 0;
 };

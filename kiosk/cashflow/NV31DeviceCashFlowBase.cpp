@@ -46,6 +46,11 @@ TMoney TNV31DeviceCashFlowBase::Troco() const {
 
 bool TNV31DeviceCashFlowBase::SessaoAberta() const { return ativo_.load() && !concluido_; }
 
+std::uint64_t TNV31DeviceCashFlowBase::Sessao() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sessao_;
+}
+
 void TNV31DeviceCashFlowBase::SetReferencia(const QString& referencia) {
   std::lock_guard<std::mutex> lock(mutex_);
   referenciaProxima_ = referencia;
@@ -99,18 +104,27 @@ void TNV31DeviceCashFlowBase::DispositivoLigado() {
 
 void TNV31DeviceCashFlowBase::IniciarRecebimento() {
   Nota nota = Nota::Nada;
+  std::optional<TCashFlowOcorrencia> desistencia;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    // A note the last session could not hand back is not this session's money.
-    if (valorEscrow_ > TMoney() && !recolhendo_) nota = Nota::Devolver;
+    if (recolhendo_) {
+      // A stacking the last session left unreported is neither dropped nor taken over: it is given
+      // up now, as its time limit would give it up, and settled as a given-up note.
+      desistencia = DesistirRecolhaLocked();
+      nota = Nota::Devolver;
+    } else if (valorEscrow_ > TMoney()) {
+      // A note the last session could not hand back is not this session's money.
+      nota = Nota::Devolver;
+    }
     ++sessao_;
     referencia_ = referenciaProxima_;
     valorMoedas_ = valorNotas_ = valorEscrow_ = valorLiberado_ = emDevolucao_ = aDevolver_ = TMoney();
-    concluido_ = trocoTomado_ = recolhendo_ = cancelado_ = false;
+    concluido_ = trocoTomado_ = cancelado_ = recolhaAvulsa_ = false;
     // Open before the devices are switched on: money that comes in at once belongs to the session.
     ativo_ = true;
   }
   TratarNota(nota);
+  if (desistencia) Relatar(*desistencia);
   if (AceitaMoeda) {
     Comandar(&TNV31DeviceCashFlowBase::HabilitarMoedeiro);
     Sleep(kPausaDispositivo);
@@ -146,14 +160,16 @@ void TNV31DeviceCashFlowBase::Desligar(bool pausar) {
 
 void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
   bool concluir = false;
+  std::uint64_t sessao = 0;
   bool recolher = false;
   bool devolverNota = false;
-  bool devolverDinheiro = false;
-  bool devolverAposTroco = false;
-  bool abandonadaRecolhida = false;
   std::optional<TCashFlowOcorrencia> ocorrencia;
+  // Money given back is decided and set aside in this one step, against the session it came in for:
+  // a session opened during the hand-overs below neither zeroes it nor lends it its ticket.
+  std::optional<Reserva> devolucao;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    sessao = sessao_;
     // Reported once the amount due was reached, in a session that was not abandoned.
     const bool aposConclusao = concluido_ && !cancelado_;
     bool dinheiro = false;  // money taken: a coin or a stacked note
@@ -168,19 +184,10 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
           valorEscrow_ += valor.Valor;
           // A closed payment takes no more money: the note goes back as it came.
           devolverNota = cancelado_ || aposConclusao;
-          if (aposConclusao) ocorrencia = {TCashFlowOcorrencia::Tipo::NotaDevolvida, referencia_, valor.Valor, {}, {}};
+          if (aposConclusao) ocorrencia = OcorrenciaLocked(TCashFlowOcorrencia::Tipo::NotaDevolvida, valor.Valor);
           break;
         case kNotaEmpilhada:
-          // Stacked without a stack command pending: the note whose stacking was given up, stacked
-          // after all. It is no session's money and goes back in coins.
-          if (!recolhendo_ && notaAbandonada_ > TMoney()) {
-            abandonadaRecolhida = true;
-            break;
-          }
-          valorNotas_ += valor.Valor;
-          valorEscrow_ = Menos(valorEscrow_, valor.Valor);
-          recolhendo_ = false;
-          dinheiro = true;
+          dinheiro = EmpilhadaLocked(valor.Valor, ocorrencia, devolucao);
           break;
         case kNotaDevolvida:
           if (valorEscrow_ <= TMoney()) notaAbandonada_ = TMoney();  // the given-up note came back
@@ -192,12 +199,12 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
       }
     }
     if (dinheiro && cancelado_) {
-      devolverDinheiro = true;
+      devolucao = ReservarRecebidoLocked();
     } else if (dinheiro && aposConclusao && !trocoTomado_) {
-      ocorrencia = {TCashFlowOcorrencia::Tipo::NoTroco, referencia_, valor.Valor, {}, {}};
+      ocorrencia = OcorrenciaLocked(TCashFlowOcorrencia::Tipo::NoTroco, valor.Valor);
     } else if (dinheiro && aposConclusao) {
       aDevolver_ += valor.Valor;
-      devolverAposTroco = true;
+      devolucao = ReservarAposTrocoLocked();
     }
     // While a stacked note is on its way the payment waits for it, so that the change counts it.
     if (SessaoAberta() && !recolhendo_ && OnPagamentoConcluido && RecebidoLocked() >= valorAPagar_) {
@@ -218,7 +225,11 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
   }
   if (concluir) {
     Sleep(kPausaDispositivo);
-    Synchronize(OnPagamentoConcluido);
+    // Checked on the GUI thread, where sessions are abandoned and opened: a payment given up
+    // meanwhile (its money already going back) completes nothing.
+    Synchronize([this, sessao] {
+      if (ConclusaoEmVigor(sessao)) OnPagamentoConcluido();
+    });
   }
   if (devolverNota) TratarNota(Nota::Devolver);
   if (ocorrencia) Relatar(*ocorrencia);
@@ -231,37 +242,96 @@ void TNV31DeviceCashFlowBase::RegistrarValor(const TCashFlowValor& valor) {
     }
     TratarNota(nota);
   }
-  if (devolverDinheiro || devolverAposTroco || abandonadaRecolhida) {
-    Reserva reserva;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (abandonadaRecolhida) {
-        reserva = ReservarNotaAbandonadaLocked(valor.Valor);
-      } else {
-        reserva = devolverDinheiro ? ReservarRecebidoLocked() : ReservarAposTrocoLocked();
-      }
-    }
-    DevolverReportando(reserva);
+  if (devolucao) DevolverReportando(*devolucao);
+}
+
+bool TNV31DeviceCashFlowBase::EmpilhadaLocked(TMoney valor, std::optional<TCashFlowOcorrencia>& ocorrencia,
+                                              std::optional<Reserva>& devolucao) {
+  if (recolhendo_) {
+    // The note the session sent to the stacker.
+    valorNotas_ += valor;
+    valorEscrow_ = Menos(valorEscrow_, valor);
+    recolhendo_ = false;
+    return true;
   }
+  if (notaAbandonada_ > TMoney()) {
+    // The note whose stacking was given up, stacked after all: no session's money, it goes back in
+    // coins to the ticket it was offered for.
+    devolucao = ReservarNotaAbandonadaLocked(valor);
+    return false;
+  }
+  if (recolhaAvulsa_ && TClock::NominalSince(recolhaAvulsaEm_) < kPrazoNotaRecolhida) {
+    // Stacked by a command the kiosk sent itself (start-up, cash test page): no payment's money.
+    recolhaAvulsa_ = false;
+    valorNotas_ += valor;
+    valorEscrow_ = Menos(valorEscrow_, valor);
+    return true;
+  }
+  // The validator stacks only on a stack command: a report no command waits for is no money.
+  ocorrencia = OcorrenciaLocked(TCashFlowOcorrencia::Tipo::NotaNaoSolicitada, valor);
+  return false;
+}
+
+bool TNV31DeviceCashFlowBase::ConclusaoEmVigor(std::uint64_t sessao) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sessao == sessao_ && !cancelado_;
+}
+
+TCashFlowOcorrencia TNV31DeviceCashFlowBase::OcorrenciaLocked(TCashFlowOcorrencia::Tipo tipo, TMoney valor) const {
+  TCashFlowOcorrencia o;
+  o.tipo = tipo;
+  o.referencia = referencia_;
+  o.valor = valor;
+  o.sessao = sessao_;
+  return o;
+}
+
+TCashFlowOcorrencia TNV31DeviceCashFlowBase::DesistirRecolhaLocked() {
+  // Money not seen is not money received.
+  recolhendo_ = false;
+  TCashFlowOcorrencia ocorrencia = OcorrenciaLocked(TCashFlowOcorrencia::Tipo::NotaNaoConfirmada, valorEscrow_);
+  notaAbandonada_ = valorEscrow_;
+  referenciaAbandonada_ = referencia_;
+  sessaoAbandonada_ = sessao_;
+  valorEscrow_ = TMoney();
+  return ocorrencia;
+}
+
+bool TNV31DeviceCashFlowBase::RecolhaVencidaLocked() const {
+  return recolhendo_ && TClock::NominalSince(recolhidaEm_) >= kPrazoNotaRecolhida;
+}
+
+bool TNV31DeviceCashFlowBase::NotaRecolhidaVencida() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return RecolhaVencidaLocked();
 }
 
 void TNV31DeviceCashFlowBase::VerificarNotaRecolhida() {
-  TCashFlowOcorrencia ocorrencia{TCashFlowOcorrencia::Tipo::NotaNaoConfirmada, {}, {}, {}, {}};
+  TCashFlowOcorrencia ocorrencia;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!recolhendo_ || TClock::NominalSince(recolhidaEm_) < kPrazoNotaRecolhida) return;
-    // Money not seen is not money received.
-    recolhendo_ = false;
-    ocorrencia.referencia = referencia_;
-    ocorrencia.valor = valorEscrow_;
-    notaAbandonada_ = valorEscrow_;
-    referenciaAbandonada_ = referencia_;
-    valorEscrow_ = TMoney();
+    if (!RecolhaVencidaLocked()) return;
+    ocorrencia = DesistirRecolhaLocked();
   }
   // Still in escrow, the note goes back to the customer; stacked after all, its late report is
   // money reported outside the session.
   Comandar(&TNV31DeviceCashFlowBase::RetornarNota);
   Relatar(ocorrencia);
+}
+
+void TNV31DeviceCashFlowBase::RecolherAvulsa(const std::function<void()>& enviar) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recolhaAvulsa_ = true;
+    recolhaAvulsaEm_ = TClock::Now();
+  }
+  try {
+    enviar();
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recolhaAvulsa_ = false;
+    throw;
+  }
 }
 
 void TNV31DeviceCashFlowBase::Relatar(const TCashFlowOcorrencia& ocorrencia) {
@@ -324,7 +394,7 @@ TNV31DeviceCashFlowBase::Reserva TNV31DeviceCashFlowBase::ReservarAposTrocoLocke
 }
 
 TNV31DeviceCashFlowBase::Reserva TNV31DeviceCashFlowBase::ReservarNotaAbandonadaLocked(TMoney valor) {
-  Reserva r{sessao_, referenciaAbandonada_, false, valor, menorValorDevolucao_, 0};
+  Reserva r{sessaoAbandonada_, referenciaAbandonada_, false, valor, menorValorDevolucao_, 0};
   r.foraDasSessoes = true;
   r.quantidade = Moedas(r.devido, r.menorValor);
   notaAbandonada_ = TMoney();
@@ -332,8 +402,11 @@ TNV31DeviceCashFlowBase::Reserva TNV31DeviceCashFlowBase::ReservarNotaAbandonada
 }
 
 TCashFlowOcorrencia TNV31DeviceCashFlowBase::Devolver(const Reserva& reserva) {
-  TCashFlowOcorrencia resultado{
-      TCashFlowOcorrencia::Tipo::MoedasDevolvidas, reserva.referencia, reserva.devido, {}, {}};
+  TCashFlowOcorrencia resultado;
+  resultado.tipo = TCashFlowOcorrencia::Tipo::MoedasDevolvidas;
+  resultado.referencia = reserva.referencia;
+  resultado.valor = reserva.devido;
+  resultado.sessao = reserva.sessao;
   std::int64_t pagas = 0;
   if (reserva.quantidade > 0) {
     try {

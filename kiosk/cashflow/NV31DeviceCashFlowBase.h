@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "framework/BRX_Thread.h"
 #include "kiosk/cashflow/CashFlowValor.h"
@@ -19,10 +20,12 @@
 /// The note in escrow is stacked only while the session is open, and only when it is needed: at
 /// once with AutoRecolherNota, otherwise when it completes the payment. Closing the session and
 /// deciding to stack are one step, so a note is either stacked before the session closed or handed
-/// back by the close. A stacking the validator does not report within kPrazoNotaRecolhida is given
-/// up: the note is not counted, it is handed back if it is still in escrow, and OnOcorrencia says so;
-/// reported stacked after all, in this session or a later one, it is paid back in coins and counted
-/// in no session.
+/// back by the close. A stacking the validator does not report within kPrazoNotaRecolhida, or still
+/// unreported when the next session opens, is given up: the note is not counted, it is handed back
+/// if it is still in escrow, and OnOcorrencia says so with the session and ticket it was offered
+/// for; reported stacked after all, it is paid back in coins to that ticket and counted in no
+/// session. The validator stacks only on a stack command: a stacked report that no stack command
+/// waits for, and that is no given-up note, is no money (OnOcorrencia says so and nothing is paid).
 ///
 /// Once the money received reaches the amount due the acceptors are switched off at once, and money
 /// the devices still report is given back once: a note into escrow is handed back; a coin or a
@@ -35,8 +38,11 @@
 ///
 /// Threads: the driver's worker reports values; the GUI thread starts and stops receiving, pays
 /// out and reads the totals. Totals and flags are safe to read from any thread. No lock is held
-/// while a device command goes out. A payback still running when a new session starts settles its
-/// own session, never the new one's totals. Events and the settings below are set before Start.
+/// while a device command goes out. Money given back is set aside in the same locked step that
+/// decides it, against the session it came in for; a payback still running when a new session
+/// starts settles its own session, never the new one's totals. Payment complete is delivered only
+/// while its session is still the current one and not abandoned. Events and the settings below
+/// are set before Start.
 class TNV31DeviceCashFlowBase : public TBRX_Thread {
  public:
   /// After each acceptor is switched on or off, before payment complete and before stacking a note.
@@ -63,6 +69,8 @@ class TNV31DeviceCashFlowBase : public TBRX_Thread {
   /// What the next sessions' money pays (the ticket), named in OnOcorrencia; set before
   /// IniciarRecebimento.
   void SetReferencia(const QString& referencia);
+  /// The current (or last) receiving session; each IniciarRecebimento opens the next one.
+  std::uint64_t Sessao() const;
 
   /// Amount due; set before IniciarRecebimento.
   void SetValorAPagar(TMoney valor);
@@ -82,16 +90,17 @@ class TNV31DeviceCashFlowBase : public TBRX_Thread {
   /// A receiving session is open.
   bool Ativo() const { return ativo_.load(); }
 
-  /// Opens a receiving session: a note the last session left in escrow is handed back, the totals
-  /// go back to 0 (the amount due stays), then each accepted device is switched on.
+  /// Opens a receiving session: a stacking the last session left unreported is given up (see the
+  /// class comment), a note it left in escrow is handed back, the totals go back to 0 (the amount
+  /// due stays), then each accepted device is switched on.
   virtual void IniciarRecebimento();
   /// Closes the session at once, hands back the note in escrow unless it is being stacked, then
   /// switches each accepted device off; the totals stay. A device command that fails does not stop
   /// it (the device logs its failures).
   virtual void PararRecebimento();
   /// Accounts one note or coin the devices reported: a coin adds to the coins; a note in escrow
-  /// to the escrow; a stacked note moves from the escrow to the notes; a returned note leaves the
-  /// escrow. Then, in an open session, stacks the note in escrow when it is due (see the class
+  /// to the escrow; a stacked note a stack command asked for moves from the escrow to the notes; a
+  /// returned note leaves the escrow. Then, in an open session, stacks the note in escrow when it is due (see the class
   /// comment) and, once the received money reaches the amount due, switches the accepted devices
   /// off and raises payment complete, whatever the value hook did; after the amount was reached or
   /// the session abandoned, gives the money back as the class comment says.
@@ -137,6 +146,13 @@ class TNV31DeviceCashFlowBase : public TBRX_Thread {
   /// Gives up a stacking the validator has not reported within kPrazoNotaRecolhida; the worker calls
   /// it every poll cycle.
   void VerificarNotaRecolhida();
+  /// The stacking in progress has run out of time: the worker reads what the adapter already sent
+  /// before it gives it up.
+  bool NotaRecolhidaVencida() const;
+  /// Sends, through `enviar`, a stack command the kiosk gives itself outside a payment (start-up, cash
+  /// test page): its stacked report, awaited for kPrazoNotaRecolhida and until the next session
+  /// opens, goes into the totals of the moment, no payment's.
+  void RecolherAvulsa(const std::function<void()>& enviar);
 
  private:
   enum class Nota { Nada, Recolher, Devolver };
@@ -176,6 +192,18 @@ class TNV31DeviceCashFlowBase : public TBRX_Thread {
   Reserva ReservarRecebidoLocked();
   Reserva ReservarAposTrocoLocked();
   Reserva ReservarNotaAbandonadaLocked(TMoney valor);
+  /// A stacked report: the session's note, a given-up note stacked after all (its payback set aside
+  /// in `devolucao`), a note stacked by a command of the kiosk's own, or no money (`ocorrencia`).
+  /// True when it is money the totals took.
+  bool EmpilhadaLocked(TMoney valor, std::optional<TCashFlowOcorrencia>& ocorrencia, std::optional<Reserva>& devolucao);
+  /// The stacking in progress has run out of time.
+  bool RecolhaVencidaLocked() const;
+  /// Gives up the stacking in progress: not counted, awaited as a given-up note; answers its report.
+  TCashFlowOcorrencia DesistirRecolhaLocked();
+  /// An occurrence of the current session.
+  TCashFlowOcorrencia OcorrenciaLocked(TCashFlowOcorrencia::Tipo tipo, TMoney valor) const;
+  /// Session `sessao` is still the current one and was not abandoned.
+  bool ConclusaoEmVigor(std::uint64_t sessao) const;
   /// Pays a reservation out; its session (if still the current one) counts the coins written, and
   /// what failed to go out stays owed.
   TCashFlowOcorrencia Devolver(const Reserva& reserva);
@@ -201,9 +229,12 @@ class TNV31DeviceCashFlowBase : public TBRX_Thread {
   bool trocoTomado_ = false;   // the change was taken: later money is paid back, not put in the change
   bool recolhendo_ = false;    // a stack command went out for the note in escrow, its outcome not reported
   std::chrono::steady_clock::time_point recolhidaEm_;  // when that stack command was decided
-  TMoney notaAbandonada_;         // a note whose stacking was given up, until the validator tells its fate
-  QString referenciaAbandonada_;  // the ticket that note was offered for
-  bool cancelado_ = false;        // the session was abandoned: what comes in until an acceptor is on goes back
-  TMoney menorValorDevolucao_;    // the coin of the money given back (abandoned session, or after the change)
+  TMoney notaAbandonada_;               // a note whose stacking was given up, until the validator tells its fate
+  QString referenciaAbandonada_;        // the ticket that note was offered for
+  std::uint64_t sessaoAbandonada_ = 0;  // and its session
+  bool recolhaAvulsa_ = false;          // a stack command of the kiosk's own went out, its report not seen
+  std::chrono::steady_clock::time_point recolhaAvulsaEm_;  // when it went out
+  bool cancelado_ = false;      // the session was abandoned: what comes in until an acceptor is on goes back
+  TMoney menorValorDevolucao_;  // the coin of the money given back (abandoned session, or after the change)
   std::atomic<bool> ativo_{false};
 };

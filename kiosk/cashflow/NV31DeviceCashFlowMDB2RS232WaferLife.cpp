@@ -148,7 +148,11 @@ void TNV31DeviceCashFlowMDB2RS232WaferLife::DesativarNoteiro() {
   Chavear(QStringLiteral("DesativarNoteiro"), mdb::TiposNota(false), noteiroAtivo_, false);
 }
 
-void TNV31DeviceCashFlowMDB2RS232WaferLife::AceitarNota() { Enviar(QStringLiteral("AceitarNota"), mdb::Escrow(true)); }
+void TNV31DeviceCashFlowMDB2RS232WaferLife::AceitarNota() {
+  RecolherAvulsa([this] { RecolherNota(); });
+}
+
+void TNV31DeviceCashFlowMDB2RS232WaferLife::RecolherNota() { Enviar(QStringLiteral("AceitarNota"), mdb::Escrow(true)); }
 
 void TNV31DeviceCashFlowMDB2RS232WaferLife::DevolverNota() {
   Enviar(QStringLiteral("DevolverNota"), mdb::Escrow(false));
@@ -186,9 +190,14 @@ void TNV31DeviceCashFlowMDB2RS232WaferLife::Ciclo() {
     // answers (it may have been unplugged and plugged back).
     if (++leiturasVazias_ % kLeiturasVaziasParaReabrir == 0) conectado_ = false;
   } else {
-    leiturasVazias_ = 0;
-    conectado_ = true;
-    TratarLinha(*linha);
+    Recebida(*linha);
+  }
+  // A stacking is given up only once the lines the adapter already sent were read: behind a busy
+  // GUI thread its report may be among them. The lines waiting are bounded, and so is this.
+  for (std::size_t lidas = 0; lidas < TLineSplitter::kDefaultMaxQueuedLines && NotaRecolhidaVencida(); ++lidas) {
+    const std::optional<TReceivedLine> pendente = serial_.ReadLine(kJanelaLeitura);
+    if (!pendente) break;
+    Recebida(*pendente);
   }
   VerificarNotaRecolhida();
   RaiseStatus();
@@ -201,6 +210,12 @@ void TNV31DeviceCashFlowMDB2RS232WaferLife::AbrirPorta(const QString& porta) {
   } else {
     GravarLog(QStringLiteral("Não foi possível abrir a porta %1").arg(serial_.ErrorString()));
   }
+}
+
+void TNV31DeviceCashFlowMDB2RS232WaferLife::Recebida(const TReceivedLine& linha) {
+  leiturasVazias_ = 0;
+  conectado_ = true;
+  TratarLinha(linha);
 }
 
 void TNV31DeviceCashFlowMDB2RS232WaferLife::TratarLinha(const TReceivedLine& linha) {

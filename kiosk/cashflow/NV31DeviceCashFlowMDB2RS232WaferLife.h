@@ -17,12 +17,12 @@
 /// Driver of the MDB-to-RS-232 adapter that links the kiosk to its coin changer and note validator.
 /// Its worker owns the serial line: each poll cycle waits up to 100 ms for a reply line, turns a
 /// known line into a note or coin value (accounted by the base, then raised as OnEvento), gives up a
-/// note stacking the validator has not reported in time, raises OnStatus and pauses 100 ms. While
-/// the adapter stays silent the port is opened again every ten empty reads (about every two
-/// seconds), so an adapter plugged back in is heard again. The commands write MDB bytes to the line
-/// from any thread; each goes out whole, or raises when it cannot be written. A failed command and a
-/// failing value handler are logged, and kept in the system log through OnFalha at most once per
-/// kind every ten seconds (debug switch or not).
+/// note stacking the validator has not reported in time (once the lines already sent were read),
+/// raises OnStatus and pauses 100 ms. While the adapter stays silent the port is opened again every
+/// ten empty reads (about every two seconds), so an adapter plugged back in is heard again. The
+/// commands write MDB bytes to the line from any thread; each goes out whole, or raises when it
+/// cannot be written. A failed command and a failing value handler are logged, and kept in the
+/// system log through OnFalha at most once per kind every ten seconds (debug switch or not).
 ///
 /// Events run on the GUI thread: raised by the worker they are handed over and the worker waits;
 /// raised by a command on the GUI thread they run directly. Set them before Start.
@@ -91,7 +91,8 @@ class TNV31DeviceCashFlowMDB2RS232WaferLife : public TNV31DeviceCashFlowBase {
   void ResetNoteiro();
   void AtivarNoteiro();
   void DesativarNoteiro();
-  /// Stacks the note in escrow.
+  /// Stacks the note in escrow, outside the session's bookkeeping (start-up, cash test page): the
+  /// note stacked counts in no payment.
   void AceitarNota();
   /// Returns the note in escrow.
   void DevolverNota();
@@ -108,7 +109,8 @@ class TNV31DeviceCashFlowMDB2RS232WaferLife : public TNV31DeviceCashFlowBase {
   void DesabilitarMoedeiro() override { DesativarMoedeiro(); }
   void HabilitarNoteiro() override { AtivarNoteiro(); }
   void DesabilitarNoteiro() override { DesativarNoteiro(); }
-  void RecolherNota() override { AceitarNota(); }
+  /// Stacks the note in escrow for the session (the same command as AceitarNota).
+  void RecolherNota() override;
   void RetornarNota() override { DevolverNota(); }
   void PagarMoedas(std::int64_t quantidade, std::int64_t& pagas) override;
   void ValorRegistrado(const TCashFlowValor& valor) override;
@@ -117,6 +119,8 @@ class TNV31DeviceCashFlowMDB2RS232WaferLife : public TNV31DeviceCashFlowBase {
  private:
   void Ciclo();
   void AbrirPorta(const QString& porta);
+  /// A line came: the adapter is there; the line is handled.
+  void Recebida(const TReceivedLine& linha);
   void TratarLinha(const TReceivedLine& linha);
   void RaiseStatus();
   /// Writes the command `nome`; a failure is logged under that name and raised.

@@ -29,6 +29,7 @@ TCashFlowValor Devolvida(const char* valor) { return {kNoteiro, 1, kNenhum, kNot
 /// commands it is told to.
 class DispositivoGravado : public TNV31DeviceCashFlowBase {
  public:
+  using TNV31DeviceCashFlowBase::RecolherAvulsa;
   using TNV31DeviceCashFlowBase::VerificarNotaRecolhida;
 
   QStringList chamadas;
@@ -43,6 +44,8 @@ class DispositivoGravado : public TNV31DeviceCashFlowBase {
   QList<bool> ativoNaChamada;
   /// Runs in each payout before the coins are written (a payout that takes its time).
   std::function<void()> aoPagar;
+  /// Runs in the value hook: what the GUI thread does while a value is handed over to it.
+  std::function<void()> aoRegistrar;
 
  protected:
   void HabilitarMoedeiro() override { Chamada("HabilitarMoedeiro"); }
@@ -61,6 +64,7 @@ class DispositivoGravado : public TNV31DeviceCashFlowBase {
     pagas += n;
   }
   void ValorRegistrado(const TCashFlowValor&) override {
+    if (aoRegistrar) aoRegistrar();
     if (valorFalha) throw Exception("tela indisponível");
   }
   void RegistrarFalha(const QString& tipo, const QString& texto) override { falhas << tipo + ": " + texto; }
@@ -71,6 +75,17 @@ class DispositivoGravado : public TNV31DeviceCashFlowBase {
     ativoNaChamada << Ativo();
     if (falhar.contains(nome)) throw Exception(nome + " não enviado");
   }
+};
+
+/// A fresh device for one case of a table, with the occurrences and payment completions it raised.
+struct DispositivoDoCaso : DispositivoGravado {
+  DispositivoDoCaso() {
+    OnOcorrencia = [this](const TCashFlowOcorrencia& o) { ocorrencias.push_back(o); };
+    OnPagamentoConcluido = [this] { ++concluidos; };
+  }
+
+  std::vector<TCashFlowOcorrencia> ocorrencias;
+  int concluidos = 0;
 };
 
 class CashFlowBaseTest : public testing::Test {
@@ -102,19 +117,21 @@ TEST_F(CashFlowBaseTest, RegistrarValor_AccountsEscrowStackReturnAndCoins) {
     const char* notas;
     const char* escrow;
   };
+  // Every note into escrow is sent to the stacker at once.
   const Passo passos[] = {
       {Moeda("0.25"), "0.25", "0", "0"},
       {Escrow("5"), "0.25", "0", "5"},
       {Empilhada("5"), "0.25", "5", "0"},
       {Escrow("10"), "0.25", "5", "10"},
       {Devolvida("10"), "0.25", "5", "0"},
-      // A note stacked or returned without the escrow having counted it (left from an earlier
-      // session) never drives the escrow below 0.
-      {Empilhada("2"), "0.25", "7", "0"},
-      {Devolvida("2"), "0.25", "7", "0"},
-      {TCashFlowValor{kNoteiro, 0, kNenhum, 3, R("20")}, "0.25", "7", "0"},
-      {Moeda("1"), "1.25", "7", "0"},
+      // A note stacked or returned with no command waiting for it and nothing in escrow moves no
+      // total and never drives the escrow below 0.
+      {Empilhada("2"), "0.25", "5", "0"},
+      {Devolvida("2"), "0.25", "5", "0"},
+      {TCashFlowValor{kNoteiro, 0, kNenhum, 3, R("20")}, "0.25", "5", "0"},
+      {Moeda("1"), "1.25", "5", "0"},
   };
+  d_.AutoRecolherNota = true;
   d_.SetValorAPagar(R("100"));
   d_.IniciarRecebimento();
   for (const Passo& p : passos) {
@@ -364,6 +381,7 @@ TEST_F(CashFlowBaseTest, LiberarValorEmMoedas_LeavesTheSessionAndItsTotalsAlone)
   d_.AceitaMoeda = d_.AceitaNota = true;
   d_.SetValorAPagar(R("4.70"));
   d_.IniciarRecebimento();
+  d_.RegistrarValor(Escrow("5"));
   d_.RegistrarValor(Empilhada("5"));
   d_.PararRecebimento();
   d_.chamadas.clear();
@@ -393,6 +411,7 @@ TEST_F(CashFlowBaseTest, CancelarRecebimento_ReturnsTheEscrowedNoteAndPaysBackWh
        {"RetornarNota", "DesabilitarMoedeiro", "DesabilitarNoteiro"}},
       {"change already paid out",
        [](DispositivoGravado& d) {
+         d.RegistrarValor(Escrow("30"));
          d.RegistrarValor(Empilhada("30"));
          d.PararRecebimento();
          d.LiberarValorEmMoedas(d.Troco(), R("0.50"));
@@ -487,7 +506,8 @@ TEST_F(CashFlowBaseTest, MoneyAfterTheAmountWasReached_GoesIntoTheChangeOrBackIn
   const Caso casos[] = {
       {"a coin before the change", {Moeda("0.50")}, {}, "0.50", {"PagarMoedas 1"}, {Tipo::NoTroco}},
       {"a coin after the change", {}, {Moeda("0.50")}, "0", {"PagarMoedas 1"}, {Tipo::MoedasDevolvidas}},
-      {"a stacked note after the change", {}, {Empilhada("2")}, "0", {"PagarMoedas 4"}, {Tipo::MoedasDevolvidas}},
+      // The payment waited for its own stacking: a stacked report now answers no stack command.
+      {"a stacked report after the change", {}, {Empilhada("2")}, "0", {}, {Tipo::NotaNaoSolicitada}},
       {"a note into escrow", {Escrow("5"), Devolvida("5")}, {}, "0", {"RetornarNota"}, {Tipo::NotaDevolvida}},
       {"a note into escrow after the change",
        {},
@@ -694,7 +714,7 @@ TEST_F(CashFlowBaseTest, GivenUpNoteReportedLater_IsPaidBackInCoinsOnce_AndCount
   }
 }
 
-TEST_F(CashFlowBaseTest, GivenUpNoteHandedBack_LeavesTheNextSessionsStackingItsOwn) {
+TEST_F(CashFlowBaseTest, GivenUpNoteHandedBack_ItsReturnEndsIt_ALaterStackedReportIsNoMoney) {
   d_.AutoRecolherNota = true;
   d_.SetValorAPagar(R("5"));
   d_.IniciarRecebimento();
@@ -703,12 +723,18 @@ TEST_F(CashFlowBaseTest, GivenUpNoteHandedBack_LeavesTheNextSessionsStackingItsO
   d_.VerificarNotaRecolhida();
   d_.RegistrarValor(Devolvida("10"));
   d_.CancelarRecebimento(R("0.50"));
+  d_.SetReferencia("250101120015");
   d_.SetValorAPagar(R("20"));
   d_.IniciarRecebimento();
   d_.chamadas.clear();
+  ocorrencias_.clear();
   d_.RegistrarValor(Empilhada("10"));  // a stack report no command asked for, with no note given up
-  EXPECT_EQ(d_.ValorNotas(), R("10"));
+  EXPECT_EQ(d_.ValorNotas(), TMoney());
   EXPECT_FALSE(d_.chamadas.join(' ').contains("PagarMoedas"));
+  ASSERT_EQ(ocorrencias_.size(), 1u);
+  EXPECT_EQ(ocorrencias_[0].tipo, Tipo::NotaNaoSolicitada);
+  EXPECT_EQ(ocorrencias_[0].referencia, "250101120015");
+  EXPECT_EQ(ocorrencias_[0].valor, R("10"));
 }
 
 TEST_F(CashFlowBaseTest, IniciarRecebimento_HandsBackANoteTheLastSessionCouldNotHandBack) {
@@ -724,6 +750,212 @@ TEST_F(CashFlowBaseTest, IniciarRecebimento_HandsBackANoteTheLastSessionCouldNot
   EXPECT_EQ(d_.ValorEscrow(), TMoney());
   d_.RegistrarValor(Devolvida("10"));
   EXPECT_EQ(d_.ValorEscrow(), TMoney());
+}
+
+TEST_F(CashFlowBaseTest, NewSession_GivesUpAStackingStillUnreported_AndItsReportSettlesItOutsideTheNewSession) {
+  // Ticket 1 sends a 10,00 note to the stacker and is abandoned before the validator reports it;
+  // ticket 2's session opens inside the time limit. Then the validator tells the note's fate, or
+  // never does.
+  struct Caso {
+    const char* nome;
+    std::vector<TCashFlowValor> relato;
+    QStringList pagas;
+    std::vector<Tipo> ocorrencias;
+  };
+  const Caso casos[] = {
+      {"stacked after all: paid back once to ticket 1",
+       {Empilhada("10"), Empilhada("10")},
+       {"PagarMoedas 20"},
+       {Tipo::MoedasDevolvidas, Tipo::NotaNaoSolicitada}},
+      {"handed back: its return ends it", {Devolvida("10"), Empilhada("10")}, {}, {Tipo::NotaNaoSolicitada}},
+      {"never reported", {}, {}, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    DispositivoDoCaso d;
+    d.AceitaMoeda = d.AceitaNota = true;
+    d.AutoRecolherNota = true;
+    d.SetReferencia("250101120021");
+    d.SetValorAPagar(R("5"));
+    d.IniciarRecebimento();
+    const std::uint64_t sessao1 = d.Sessao();
+    d.RegistrarValor(Escrow("10"));
+    ASSERT_EQ(d.chamadas.count("RecolherNota"), 1);
+    d.CancelarRecebimento(R("0.50"));
+    ASSERT_TRUE(d.ocorrencias.empty()) << "within the time limit the report may still come";
+
+    d.SetReferencia("250101120022");
+    d.chamadas.clear();
+    d.IniciarRecebimento();
+    EXPECT_EQ(d.chamadas, (QStringList{"RetornarNota", "HabilitarMoedeiro", "HabilitarNoteiro"}))
+        << "the note goes back, in case it is still in escrow, before the acceptors take money";
+    ASSERT_EQ(d.ocorrencias.size(), 1u);
+    EXPECT_EQ(d.ocorrencias[0].tipo, Tipo::NotaNaoConfirmada);
+    EXPECT_EQ(d.ocorrencias[0].referencia, "250101120021");
+    EXPECT_EQ(d.ocorrencias[0].valor, R("10"));
+    EXPECT_EQ(d.ocorrencias[0].sessao, sessao1);
+    EXPECT_NE(d.Sessao(), sessao1);
+    EXPECT_EQ(d.ValorEscrow(), TMoney()) << "nothing of it is the new session's";
+    d.ocorrencias.clear();
+    d.chamadas.clear();
+
+    for (const TCashFlowValor& v : c.relato) d.RegistrarValor(v);
+    EXPECT_EQ(d.chamadas, c.pagas);
+    std::vector<Tipo> tipos;
+    for (const TCashFlowOcorrencia& o : d.ocorrencias) tipos.push_back(o.tipo);
+    EXPECT_EQ(tipos, c.ocorrencias);
+    if (!d.ocorrencias.empty() && d.ocorrencias[0].tipo == Tipo::MoedasDevolvidas) {
+      EXPECT_EQ(d.ocorrencias[0].referencia, "250101120021");
+      EXPECT_EQ(d.ocorrencias[0].sessao, sessao1);
+      EXPECT_EQ(d.ocorrencias[0].pago, R("10"));
+    }
+    EXPECT_EQ(d.ValorRecebido(), TMoney()) << "ticket 2 took nothing";
+    EXPECT_EQ(d.ValorLiberado(), TMoney()) << "ticket 2 paid nothing out";
+    EXPECT_EQ(d.concluidos, 0) << "ticket 2 is not paid by ticket 1's note";
+
+    // Ticket 2 pays with its own money, to the amount due and no change.
+    d.RegistrarValor(Moeda("5"));
+    EXPECT_EQ(d.concluidos, 1);
+    EXPECT_EQ(d.Troco(), TMoney());
+  }
+}
+
+TEST_F(CashFlowBaseTest, LateMoney_IsSetAsideForItsOwnSession_EvenWhenTheNextOpensDuringTheHandOver) {
+  struct Caso {
+    const char* nome;
+    std::function<void(DispositivoGravado&)> encerrar;  // how ticket 1's session ends
+  };
+  const Caso casos[] = {
+      {"abandoned", [](DispositivoGravado& d) { d.CancelarRecebimento(R("0.50")); }},
+      {"completed, change taken",
+       [](DispositivoGravado& d) {
+         d.RegistrarValor(Moeda("1"));
+         d.PararRecebimento();
+         d.TomarTroco(R("0.50"));
+       }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    DispositivoDoCaso d;
+    d.SetReferencia("250101120023");
+    d.SetValorAPagar(R("1"));
+    d.IniciarRecebimento();
+    const std::uint64_t sessao1 = d.Sessao();
+    c.encerrar(d);
+    // Ticket 2's session opens while the worker hands the late coin's event to the GUI thread.
+    d.aoRegistrar = [&d] {
+      d.aoRegistrar = nullptr;
+      d.SetReferencia("250101120024");
+      d.IniciarRecebimento();
+    };
+    d.chamadas.clear();
+    d.ocorrencias.clear();
+    d.RegistrarValor(Moeda("1"));
+
+    EXPECT_EQ(d.chamadas.filter("PagarMoedas"), QStringList{"PagarMoedas 2"});
+    ASSERT_EQ(d.ocorrencias.size(), 1u);
+    EXPECT_EQ(d.ocorrencias[0].tipo, Tipo::MoedasDevolvidas);
+    EXPECT_EQ(d.ocorrencias[0].referencia, "250101120023") << "the ticket it came in for";
+    EXPECT_EQ(d.ocorrencias[0].sessao, sessao1);
+    EXPECT_EQ(d.ocorrencias[0].valor, R("1"));
+    EXPECT_EQ(d.ocorrencias[0].pago, R("1"));
+    EXPECT_EQ(d.ValorRecebido(), TMoney()) << "ticket 2's totals";
+    EXPECT_EQ(d.ValorLiberado(), TMoney());
+  }
+}
+
+TEST_F(CashFlowBaseTest, PaymentComplete_OvertakenByACancel_CompletesNothing) {
+  d_.SetValorAPagar(R("1"));
+  d_.IniciarRecebimento();
+  // The customer cancels while the worker hands the coin that reaches the amount to the GUI thread:
+  // the coin goes back, and the payment must not complete with it.
+  d_.aoRegistrar = [this] {
+    d_.aoRegistrar = nullptr;
+    d_.CancelarRecebimento(R("0.50"));
+  };
+  d_.RegistrarValor(Moeda("1"));
+  EXPECT_EQ(concluidos_, 0);
+  EXPECT_EQ(d_.chamadas.filter("PagarMoedas"), QStringList{"PagarMoedas 2"});
+  EXPECT_EQ(d_.ValorLiberado(), d_.ValorRecebido());
+}
+
+TEST_F(CashFlowBaseTest, StackedReportNoCommandWaitsFor_IsNoMoney_InEveryState) {
+  struct Caso {
+    const char* nome;
+    std::function<void(DispositivoGravado&)> antes;
+  };
+  const Caso casos[] = {
+      {"no session yet", [](DispositivoGravado&) {}},
+      {"an open session", [](DispositivoGravado& d) { d.IniciarRecebimento(); }},
+      {"a note in escrow, not sent to the stacker",
+       [](DispositivoGravado& d) {
+         d.IniciarRecebimento();
+         d.RegistrarValor(Escrow("5"));
+       }},
+      {"payment complete, change not taken",
+       [](DispositivoGravado& d) {
+         d.IniciarRecebimento();
+         d.RegistrarValor(Moeda("20"));
+         d.PararRecebimento();
+       }},
+      {"payment complete, change taken",
+       [](DispositivoGravado& d) {
+         d.IniciarRecebimento();
+         d.RegistrarValor(Escrow("50"));
+         d.RegistrarValor(Empilhada("50"));
+         d.PararRecebimento();
+         d.LiberarValorEmMoedas(d.TomarTroco(R("0.50")), R("0.50"));
+       }},
+      {"abandoned",
+       [](DispositivoGravado& d) {
+         d.IniciarRecebimento();
+         d.RegistrarValor(Moeda("1"));
+         d.CancelarRecebimento(R("0.50"));
+       }},
+      {"the kiosk's own stack command timed out",
+       [](DispositivoGravado& d) {
+         d.RecolherAvulsa([] {});
+         std::this_thread::sleep_for(TClock::ToReal(TNV31DeviceCashFlowBase::kPrazoNotaRecolhida) + 20ms);
+       }},
+      {"the kiosk's own stack command, then a session opened",
+       [](DispositivoGravado& d) {
+         d.RecolherAvulsa([] {});
+         d.IniciarRecebimento();
+       }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    DispositivoDoCaso d;
+    d.SetReferencia("250101120025");
+    d.SetValorAPagar(R("20"));
+    c.antes(d);
+    const TMoney recebido = d.ValorRecebido();
+    const TMoney escrow = d.ValorEscrow();
+    const int concluidosAntes = d.concluidos;
+    d.chamadas.clear();
+    d.ocorrencias.clear();
+
+    d.RegistrarValor(Empilhada("10"));
+    EXPECT_TRUE(d.chamadas.isEmpty()) << d.chamadas.join(", ").toStdString();
+    EXPECT_EQ(d.ValorRecebido(), recebido);
+    EXPECT_EQ(d.ValorEscrow(), escrow);
+    EXPECT_EQ(d.concluidos, concluidosAntes);
+    ASSERT_EQ(d.ocorrencias.size(), 1u);
+    EXPECT_EQ(d.ocorrencias[0].tipo, Tipo::NotaNaoSolicitada);
+    EXPECT_EQ(d.ocorrencias[0].valor, R("10")) << "the line's value, for the attendant";
+  }
+}
+
+TEST_F(CashFlowBaseTest, KiosksOwnStackCommand_ItsReportIsAwaited_AndASendThatFailsAwaitsNothing) {
+  d_.RecolherAvulsa([] {});
+  d_.RegistrarValor(Empilhada("10"));
+  EXPECT_TRUE(ocorrencias_.empty()) << "a report the kiosk's stack command asked for";
+  EXPECT_FALSE(d_.chamadas.join(' ').contains("PagarMoedas"));
+
+  EXPECT_THROW(d_.RecolherAvulsa([] { throw Exception("porta fechada"); }), Exception);
+  d_.RegistrarValor(Empilhada("10"));
+  ASSERT_EQ(ocorrencias_.size(), 1u);
+  EXPECT_EQ(ocorrencias_[0].tipo, Tipo::NotaNaoSolicitada);
 }
 
 }  // namespace

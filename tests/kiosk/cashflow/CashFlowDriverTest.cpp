@@ -565,6 +565,59 @@ TEST_F(CashFlowDriverTest, StackCommandSwallowed_TheNoteIsGivenUpAfterTheTimeLim
   EXPECT_EQ(concluidos_, 0);
 }
 
+TEST_F(CashFlowDriverTest, StackReportedBehindABusyGuiThread_IsReadBeforeTheTimeLimitGivesTheNoteUp) {
+  std::vector<TCashFlowOcorrencia> ocorrencias;
+  d_->OnOcorrencia = [&](const TCashFlowOcorrencia& o) { ocorrencias.push_back(o); };
+  d_->AceitaNota = true;
+  d_->AutoRecolherNota = true;
+  Ligar();
+  sim_.SetReterEmpilhada(true);  // a slow validator: the report comes when the test lets it
+  d_->SetValorAPagar(R("20"));
+  d_->IniciarRecebimento();
+  ASSERT_TRUE(sim_.Aguardar([&] { return sim_.NoteiroLigado(); }, 3s));
+  sim_.LimparComandos();
+  ASSERT_TRUE(sim_.InserirNota(2));  // 10.00, sent to the stacker at once
+  ASSERT_TRUE(Ate([&] { return !sim_.Comandos().empty(); })) << log_.join(" | ").toStdString();
+
+  // The GUI thread stops handling events: the worker waits at its next hand-over, and the adapter's
+  // lines pile up, the stacked report behind others, well within the time limit.
+  std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 3; ++i) sim_.EnviarLinha("30 09");
+  ASSERT_TRUE(sim_.EnviarEmpilhadaRetida());
+  std::this_thread::sleep_for(TClock::ToReal(TNV31DeviceCashFlowBase::kPrazoNotaRecolhida) + 500ms);
+
+  ASSERT_TRUE(Ate([&] { return d_->ValorNotas() == R("10") || !ocorrencias.empty(); }))
+      << log_.join(" | ").toStdString();
+  Rodar(200ms);
+  EXPECT_EQ(d_->ValorNotas(), R("10")) << "the report was there to be read";
+  EXPECT_TRUE(ocorrencias.empty());
+  EXPECT_EQ(sim_.Comandos(), std::vector<QByteArray>{H("3501")}) << "the note was not given up";
+}
+
+TEST_F(CashFlowDriverTest, StackedReports_MoneyOnlyWhenAStackCommandAskedForThem) {
+  std::vector<TCashFlowOcorrencia> ocorrencias;
+  d_->OnOcorrencia = [&](const TCashFlowOcorrencia& o) { ocorrencias.push_back(o); };
+  Ligar();
+  // The cash test page's way: the validator on, a note into escrow, the stack button.
+  d_->AtivarNoteiro();
+  ASSERT_TRUE(sim_.Aguardar([&] { return sim_.NoteiroLigado(); }, 3s));
+  ASSERT_TRUE(sim_.InserirNota(1));
+  ASSERT_TRUE(Ate([&] { return vistos_.size() == 1; }));
+  d_->AceitarNota();
+  ASSERT_TRUE(Ate([&] { return vistos_.size() == 2; }));
+  EXPECT_EQ(vistos_[1].valor.Tipo, kNotaEmpilhada);
+  EXPECT_TRUE(ocorrencias.empty()) << "the stack command asked for it";
+
+  // The same line once more: no command waits for it.
+  sim_.EnviarLinha("30 81 09");
+  ASSERT_TRUE(Ate([&] { return !ocorrencias.empty(); })) << log_.join(" | ").toStdString();
+  EXPECT_EQ(ocorrencias[0].tipo, TCashFlowOcorrencia::Tipo::NotaNaoSolicitada);
+  EXPECT_EQ(ocorrencias[0].valor, R("5"));
+  Rodar(100ms);
+  EXPECT_EQ(sim_.MoedasPagas(), 0);
+  EXPECT_EQ(ocorrencias.size(), 1u);
+}
+
 TEST_F(CashFlowDriverTest, Reconnect_SilentAdapter_PortOpenedAgainEveryTenEmptyReads) {
   Ligar();
   ASSERT_TRUE(Ate([&] { return aberturas_.size() >= 3; }));

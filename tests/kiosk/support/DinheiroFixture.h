@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <functional>
 
 #include "tests/kiosk/support/PagamentoFixture.h"
 #include "tools/sim/mdb/MdbAdapterSim.h"
@@ -38,12 +39,21 @@ class KioskCashPaymentTest : public pagamento_fixture::PagamentoTest {
     EXPECT_FALSE(Main().pnlBotoesFormaPGTO->isVisible());
     EXPECT_TRUE(Main().pnlFormaPGTOPBtnCancelar->isVisible());
     EXPECT_FALSE(Main().tmInoperante->isActive()) << "a cash payment has no time-out";
-    QTRY_VERIFY(sim_.NoteiroLigado() && sim_.MoedeiroLigado());
+    EXPECT_TRUE(Aguardar([this] { return sim_.NoteiroLigado() && sim_.MoedeiroLigado(); }))
+        << "the acceptors were not switched on";
   }
 
   /// Waits (handling the driver's events) until the kiosk is idle again.
   void WaitForIdle() {
-    QTRY_VERIFY_WITH_TIMEOUT(Main().Estado == estado_kiosk::kOcioso && Page() == Main().tabInicio, 15000);
+    EXPECT_TRUE(
+        Aguardar([this] { return Main().Estado == estado_kiosk::kOcioso && Page() == Main().tabInicio; }, 15000))
+        << "the kiosk did not return to idle";
+  }
+
+  /// Handles events until `pronto` holds; false after `prazoMs`. Unlike the QTRY macros, whose
+  /// failure GoogleTest never sees, its answer can be asserted.
+  static bool Aguardar(const std::function<bool()>& pronto, int prazoMs = 5000) {
+    return QTest::qWaitFor(pronto, prazoMs);
   }
 
   /// System log rows that name the ticket and contain `texto` (Firebird's CONTAINING, case-blind).

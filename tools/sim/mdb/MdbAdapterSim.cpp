@@ -52,6 +52,7 @@ void TMdbAdapterSim::PlugarLocked() {
   decoder_ = TMdbComandoDecoder();
   moedeiroLigado_ = noteiroLigado_ = false;
   escrow_.reset();
+  empilhadaRetida_.reset();
   const QString novo = porta_ + QStringLiteral(".novo");
   QFile::remove(novo);
   if (!QFile::link(pty_->SlavePath(), novo) || std::rename(novo.toLocal8Bit(), porta_.toLocal8Bit()) != 0) {
@@ -112,7 +113,12 @@ void TMdbAdapterSim::ExecutarLocked(const QByteArray& comando) {
         // The escrow is free by the time the validator reports: a note may follow at once.
         escrow_.reset();
         ++(empilhar ? notasEmpilhadas_ : notasDevolvidas_);
-        LinhaLocked(empilhar ? "30 " + Hex(0x80 + tipo) + " 09" : "30 " + Hex(0xA1 + tipo) + " 09");
+        const QByteArray relato = empilhar ? "30 " + Hex(0x80 + tipo) + " 09" : "30 " + Hex(0xA1 + tipo) + " 09";
+        if (empilhar && reterEmpilhada_) {
+          empilhadaRetida_ = relato;
+        } else {
+          LinhaLocked(relato);
+        }
       }
       break;
     default:
@@ -162,7 +168,7 @@ bool TMdbAdapterSim::InserirNota(int tipo) {
 }
 
 bool TMdbAdapterSim::InserirNotaLocked(int tipo) {
-  if (!TipoValido(tipo) || pty_ == nullptr || !noteiroLigado_ || escrow_) return false;
+  if (!TipoValido(tipo) || pty_ == nullptr || !noteiroLigado_ || escrow_ || empilhadaRetida_) return false;
   escrow_ = tipo;
   LinhaLocked("30 " + Hex(0x90 + tipo) + " 09");
   return true;
@@ -202,6 +208,20 @@ void TMdbAdapterSim::DesconectarAoReceber(const QByteArray& comando) {
 void TMdbAdapterSim::SetIgnorarEmpilhar(bool ignorar) {
   std::lock_guard<std::mutex> lock(mutex_);
   ignorarEmpilhar_ = ignorar;
+}
+
+void TMdbAdapterSim::SetReterEmpilhada(bool reter) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reterEmpilhada_ = reter;
+}
+
+bool TMdbAdapterSim::EnviarEmpilhadaRetida() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!empilhadaRetida_) return false;
+  const QByteArray relato = *empilhadaRetida_;
+  empilhadaRetida_.reset();
+  LinhaLocked(relato);
+  return true;
 }
 
 void TMdbAdapterSim::Reconectar() {

@@ -29,7 +29,8 @@
 /// and returned are counted. It can
 /// also send "30 09" (validator idle) at a steady pace, send any bytes, fall silent, be unplugged
 /// (also the moment a given command arrives), ignore the stack command as a jammed validator does,
-/// and have a customer offer a note or coin a given time after it sends a given line.
+/// hold a stacked report back as a slow validator does, and have a customer offer a note or coin a
+/// given time after it sends a given line.
 ///
 /// Every method may be called from any thread; the simulator's own thread reads the commands.
 class TMdbAdapterSim {
@@ -56,7 +57,8 @@ class TMdbAdapterSim {
   QString Porta() const;
 
   // ---- The customer ----
-  /// A note of type 0 to 4 (A to E); false when the validator is off or still holds a note.
+  /// A note of type 0 to 4 (A to E); false when the validator is off, still holds a note or holds a
+  /// stacked report back.
   bool InserirNota(int tipo);
   /// A coin of type 0 to 4 (A to E) into the tubes or the cash box; false when the changer is off.
   bool InserirMoeda(int tipo, bool paraCaixa = false);
@@ -78,6 +80,12 @@ class TMdbAdapterSim {
   /// The validator takes the stack command (35 01) and does nothing: the note stays in escrow and
   /// no stacked report comes, as with a jam.
   void SetIgnorarEmpilhar(bool ignorar);
+  /// The validator stacks the note on the stack command (the escrow is free: a return command finds
+  /// nothing) but holds its stacked report back until EnviarEmpilhadaRetida, or for good; it takes
+  /// no note while a report is held.
+  void SetReterEmpilhada(bool reter);
+  /// Sends the stacked report held back; false when none is held.
+  bool EnviarEmpilhadaRetida();
 
   /// A note or coin the customer offers, of type 0 to 4 (A to E); a coin goes to the tubes.
   struct Oferta {
@@ -148,6 +156,8 @@ class TMdbAdapterSim {
   TMdbComandoDecoder decoder_;
   bool mudo_ = false;
   bool ignorarEmpilhar_ = false;
+  bool reterEmpilhada_ = false;
+  std::optional<QByteArray> empilhadaRetida_;
   std::optional<QByteArray> desconectarAoReceber_;
   struct OfertaAgendada {
     QByteArray linha;
