@@ -1,11 +1,12 @@
 #pragma once
 
-// Two small tables edited by test forms of the generic editing form, and a child table:
+// Small tables edited by test forms of the generic editing form, and their child tables:
 //
 //   T_PRODUTO_TESTE  keyed by ID from GEN_T_PRODUTO_TESTE_ID, status GEN_SITUACAO_ID, audit columns
 //   T_NOTA_TESTE     keyed by HANDLE25, status FL_STATUS, insert audit columns
 //   T_ITEM_TESTE     child rows of a product: ID from GEN_T_ITEM_TESTE_ID, T_PRODUTO_ID links them
 //   T_ANEXO_TESTE    child rows of a product keyed by HANDLE25
+//   T_VALOR_TESTE    amounts of 1 to 4 decimals (VL_1 to VL_4), keyed by ID from GEN_T_VALOR_TESTE_ID
 //
 // Screen FRM_PRODUTO and FRM_NOTA with the functions FN_VER, FN_INCLUIR, FN_ALTERAR and FN_EXCLUIR:
 // profile 10 holds them all, profile 20 only FN_VER, profile 30 FN_VER and FN_INCLUIR. The
@@ -115,8 +116,13 @@ inline QString TabelasDeTeste(TestDatabase::Kind kind) {
       "create table T_ITEM_TESTE (ID bigint not null primary key, T_PRODUTO_ID bigint, DE_ITEM varchar(60), "
       "  GEN_SITUACAO_ID integer);"
       "create table T_ANEXO_TESTE (HANDLE25 char(25) not null primary key, T_PRODUTO_ID bigint, "
-      "  DE_ANEXO varchar(60))";
-  if (firebird) ddl += ";create generator GEN_T_PRODUTO_TESTE_ID;create generator GEN_T_ITEM_TESTE_ID";
+      "  DE_ANEXO varchar(60));"
+      "create table T_VALOR_TESTE (ID bigint not null primary key, VL_1 numeric(15,1), VL_2 numeric(15,2), "
+      "  VL_3 numeric(15,3), VL_4 numeric(15,4), GEN_SITUACAO_ID integer)";
+  if (firebird)
+    ddl +=
+        ";create generator GEN_T_PRODUTO_TESTE_ID;create generator GEN_T_ITEM_TESTE_ID;"
+        "create generator GEN_T_VALOR_TESTE_ID";
   return ddl;
 }
 
@@ -183,7 +189,7 @@ class EdicaoTest : public testing::TestWithParam<TestDatabase::Kind> {
     db_ = base.get();
     db_->Exec(
         "delete from T_PRODUTO_TESTE; delete from T_ITEM_TESTE; delete from T_ANEXO_TESTE; "
-        "delete from T_NOTA_TESTE");
+        "delete from T_NOTA_TESTE; delete from T_VALOR_TESTE");
     app_ = std::make_unique<AppComChaves>(*db_);
     app_->SistemaID = 1;
     app_->Seguranca = &seguranca_;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QDateTime>
 
+#include "platform/Exception.h"
 #include "platform/sql/FieldText.h"
 #include "platform/sql/SqlQuery.h"
 #include "tests/support/DatabaseKinds.h"
@@ -111,19 +114,62 @@ TEST_P(UpdateModeTest, FieldDefs_GiveTheDecimalsThatADecimalColumnDeclares) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UpdateModeTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
-TEST(FieldTextTest, TypedAmounts_AreRoundedHalfAwayFromZeroToTheColumnsDecimals) {
+TEST(FieldTextTest, TypedAmounts_AreRoundedOnceHalfAwayFromZeroToTheColumnsDecimals_OrRefusedWhenTheyNoLongerFit) {
   struct Caso {
     const char* texto;
     int decimais;
-    const char* valor;
+    const char* valor;  // empty: refused as no amount
   };
   const Caso casos[] = {
-      {"12,345", 2, "12.3500"}, {"-12,345", 2, "-12.3500"}, {"12,3449", 2, "12.3400"},  {"0,05", 1, "0.1000"},
-      {"2,5", 0, "3.0000"},     {"12,345", -1, "12.3450"},  {"12,34567", 4, "12.3457"},
+      {"12,345", 2, "12.3500"},
+      {"-12,345", 2, "-12.3500"},
+      {"12,3449", 2, "12.3400"},
+      {"12,34499", 2, "12.3400"},
+      {"0,00499", 2, "0.0000"},
+      {"1,00049", 3, "1.0000"},
+      {"-1,0005", 3, "-1.0010"},
+      {"12,34567", 4, "12.3457"},
+      {"-0,00005", 4, "-0.0001"},
+      {"0,05", 1, "0.1000"},
+      {"2,5", 0, "3.0000"},
+      {"12,345", -1, "12.3450"},
+      {"922337203685477,5807", 4, "922337203685477.5807"},
+      {"-922337203685477,5807", 4, "-922337203685477.5807"},
+      {"922337203685477,5808", 4, ""},
+      {"922337203685477,56", 1, ""},
+      {"922337203685477,58", 2, "922337203685477.5800"},
+      {"-922337203685477,585", 2, ""},
+      {"922337203685477,5", 0, ""},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(std::string(caso.texto) + " to " + std::to_string(caso.decimais));
+    if (QString(caso.valor).isEmpty()) {
+      try {
+        FieldValueFromText(caso.texto, TFieldType::ftBCD, caso.decimais);
+        ADD_FAILURE() << "accepted";
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("\"%1\" is not a valid number").arg(caso.texto));
+      }
+    } else {
+      EXPECT_EQ(FieldValueFromText(caso.texto, TFieldType::ftBCD, caso.decimais), QVariant(caso.valor));
+    }
+  }
+}
+
+TEST(FieldTextTest, AmountsShow_TheirColumnsDecimals_RoundedOnce) {
+  struct Caso {
+    QVariant valor;
+    int decimais;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {QString("1.0010"), 3, "1,001"},   {QString("-1.5"), 4, "-1,5000"},
+      {QString("12.34499"), 2, "12,34"}, {1.00499, 2, "1,00"},
+      {QString("12.3456"), -1, "12,35"}, {QString("7"), 0, "7"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.texto);
-    EXPECT_EQ(FieldValueFromText(caso.texto, TFieldType::ftBCD, caso.decimais), QVariant(caso.valor));
+    EXPECT_EQ(FieldDisplayText(caso.valor, TFieldType::ftBCD, caso.decimais), caso.texto);
   }
 }
 
