@@ -301,6 +301,13 @@ QString TBRXGUIBasicoEdicao::ChaveRegistro() {
   return qry_Dados->FieldByName(ChaveHandle25() ? QStringLiteral("HANDLE25") : QStringLiteral("ID")).AsString();
 }
 
+std::vector<TSQLQuery*> TBRXGUIBasicoEdicao::RegistroEFilhos(bool TBRXFilhoEdicao::*operacao) {
+  std::vector<TSQLQuery*> dataSets{qry_Dados.get()};
+  for (TBRXFilhoEdicao* filho : ListaFilhos)
+    if (filho->*operacao) dataSets.push_back(filho->DataSet);
+  return dataSets;
+}
+
 QString TBRXGUIBasicoEdicao::ChavePesquisa() { return qry_Pesquisa->FieldByName(CampoChave).AsString(); }
 
 // ---------------------------------------------------------------- questions the descendants answer

@@ -204,6 +204,9 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   bool ChaveHandle25();
   /// The loaded record's key as CarregarRegistro takes it: its HANDLE25 or its ID.
   QString ChaveRegistro();
+  /// The record query and the datasets of the children that follow it in one operation (`AoGravar`,
+  /// `AoExcluir`), the record first.
+  std::vector<TSQLQuery*> RegistroEFilhos(bool TBRXFilhoEdicao::*operacao);
   /// After a failed delete: the record and the children it deletes are read again as stored, with
   /// none of the delete's marks left pending for a later save.
   void RecarregarAposExclusaoFalha(const QString& chave);

@@ -87,26 +87,24 @@ void TBRXGUIBasicoEdicao::CancelarFilhos() {
   }
 }
 
+// The deletions are posted to the child datasets only; Excluir checks and writes them with the
+// record's, on the form's transaction, so that they are committed or rolled back together.
 void TBRXGUIBasicoEdicao::ExcluirFilhos() {
   for (TBRXFilhoEdicao* filho : ListaFilhos) {
     if (!filho->AoExcluir) continue;
     TSQLQuery& dataSet = *filho->DataSet;
-    {
-      // Enabled again also when a row fails: the child stays usable for the rest of the form's life.
-      const TControlsHeld controles(dataSet.Links);
-      dataSet.First();
-      while (!dataSet.Eof()) {
-        if (ExclusaoLogica) {
-          dataSet.Edit();
-          MarcarFilhoExcluido(dataSet, ChaveHandle25());
-          dataSet.Post();
-          dataSet.Next();
-        } else {
-          dataSet.Delete();
-        }
+    // Enabled again also when a row fails: the child stays usable for the rest of the form's life.
+    const TControlsHeld controles(dataSet.Links);
+    dataSet.First();
+    while (!dataSet.Eof()) {
+      if (ExclusaoLogica) {
+        dataSet.Edit();
+        MarcarFilhoExcluido(dataSet, ChaveHandle25());
+        dataSet.Post();
+        dataSet.Next();
+      } else {
+        dataSet.Delete();
       }
     }
-    // The children are on the form's transaction: their deletion is committed with the record's.
-    dataSet.ApplyUpdates();
   }
 }

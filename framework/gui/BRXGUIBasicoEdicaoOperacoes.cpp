@@ -228,17 +228,20 @@ bool TBRXGUIBasicoEdicao::Gravar() {
     else
       ListaErros->append(aviso);
   }
-  std::vector<TSQLQuery*> gravados{qry_Dados.get()};
-  for (TBRXFilhoEdicao* filho : ListaFilhos)
-    if (filho->AoGravar) gravados.push_back(filho->DataSet);
+  const std::vector<TSQLQuery*> gravados = RegistroEFilhos(&TBRXFilhoEdicao::AoGravar);
   const AntesDeGravar antes(gravados);
   bool resultado = false;
   bool confirmado = false;
   try {
     qry_Dados->Post();
+    // Nothing is written over a change saved meanwhile: the record and its children are checked
+    // before any of them is written, since writing one may change the others.
+    for (TSQLQuery* dataSet : gravados) dataSet->CheckStoredRows();
     qry_Dados->ApplyUpdates();
     const bool aceito = HookGravar1();
     GravarFilhos();
+    // What the save itself changed in them (triggers, the hooks) is no other user's change later on.
+    for (TSQLQuery* dataSet : gravados) dataSet->TakeStoredRows();
     Transacao->CommitRetaining();
     confirmado = true;
     resultado = aceito;
@@ -303,7 +306,15 @@ bool TBRXGUIBasicoEdicao::Excluir() {
         qry_Dados->Delete();
       }
       ExcluirFilhos();
+      // As for a save: a delete over a change saved meanwhile deletes nothing, the record and its
+      // children all checked before any is written. The children are written first: their rows
+      // refer to the record.
+      const std::vector<TSQLQuery*> excluidos = RegistroEFilhos(&TBRXFilhoEdicao::AoExcluir);
+      for (TSQLQuery* dataSet : excluidos) dataSet->CheckStoredRows();
+      for (TSQLQuery* dataSet : excluidos)
+        if (dataSet != qry_Dados.get()) dataSet->ApplyUpdates();
       qry_Dados->ApplyUpdates();
+      for (TSQLQuery* dataSet : excluidos) dataSet->TakeStoredRows();
       Transacao->CommitRetaining();
       if (Tipo == tpNormal && qry_Pesquisa->Active()) qry_Pesquisa->Refresh();
       resultado = true;

@@ -25,8 +25,6 @@ class TDBControlLink : public QObject {
   TField* Field() const;
   /// The field's column as the catalogue describes it (an empty definition when it cannot say).
   TFieldDef FieldDefinition() const;
-  /// The field's type as the catalogue describes it.
-  TFieldType FieldType() const { return FieldDefinition().DataType; }
 
  protected:
   /// Shows the field's current value in the control.

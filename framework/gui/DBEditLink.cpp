@@ -18,7 +18,8 @@ void TDBEditLink::ShowValue() {
   TField* field = Field();
   invalid_ = false;
   showing_ = true;
-  edit_->setText(field != nullptr ? FieldDisplayText(field->Value(), FieldType()) : QString());
+  const TFieldDef column = FieldDefinition();
+  edit_->setText(field != nullptr ? FieldDisplayText(field->Value(), column.DataType, column.Decimals) : QString());
   showing_ = false;
 }
 
@@ -26,9 +27,7 @@ void TDBEditLink::Edited(const QString& text) {
   if (showing_) return;
   QVariant value;
   try {
-    // A typed amount is rounded as its column stores it, so the database holds what the edit shows.
-    const TFieldDef column = FieldDefinition();
-    value = FieldValueFromText(text, column.DataType, column.Decimals);
+    value = ValueOf(text);
   } catch (const EConvertError&) {
     // Half-typed or wrong: kept in the edit, judged when the user leaves it.
     invalid_ = true;
@@ -43,9 +42,16 @@ void TDBEditLink::Edited(const QString& text) {
 void TDBEditLink::Finished() {
   if (!invalid_) return;
   try {
-    FieldValueFromText(edit_->text(), FieldType());
+    ValueOf(edit_->text());
   } catch (const EConvertError& e) {
     Report(e);
   }
   ShowValue();
+}
+
+QVariant TDBEditLink::ValueOf(const QString& text) const {
+  // A typed amount is rounded as its column stores it, so the database holds what the edit shows;
+  // one that no longer fits once rounded is no amount.
+  const TFieldDef column = FieldDefinition();
+  return FieldValueFromText(text, column.DataType, column.Decimals);
 }

@@ -19,6 +19,8 @@ class TDBEditLink : public TDBControlLink {
  private:
   void Edited(const QString& text);
   void Finished();
+  /// The field's value for a text, judged against the field's column; EConvertError when it is none.
+  QVariant ValueOf(const QString& text) const;
 
   QLineEdit* edit_;
   bool invalid_ = false;

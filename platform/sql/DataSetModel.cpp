@@ -11,16 +11,16 @@ TDataSetModel::TDataSetModel(TDataSource* source, QObject* parent) : QAbstractTa
 void TDataSetModel::Reload() {
   beginResetModel();
   names_.clear();
-  types_.clear();
+  columns_.clear();
   rows_ = 0;
   TSQLQuery* dataSet = source_ ? source_->DataSet() : nullptr;
   if (dataSet != nullptr && dataSet->Active()) {
     rows_ = dataSet->RecordCount();
     for (int i = 0; i < dataSet->FieldCount(); ++i) names_ << dataSet->Fields(i).FieldName();
-    types_.assign(names_.size(), TFieldType::ftUnknown);
+    columns_.assign(names_.size(), TFieldDef());
     try {
       const auto& defs = dataSet->FieldDefs();
-      for (size_t i = 0; i < defs.size() && i < types_.size(); ++i) types_[i] = defs[i].DataType;
+      for (size_t i = 0; i < defs.size() && i < columns_.size(); ++i) columns_[i] = defs[i];
     } catch (const std::exception&) {
       // Without the catalogue's description the values are shown as they come.
     }
@@ -53,7 +53,8 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return QVariant();
   TSQLQuery* dataSet = source_ ? source_->DataSet() : nullptr;
   if (dataSet == nullptr || index.row() >= rows_) return QVariant();
-  return FieldDisplayText(dataSet->RowValue(index.row(), index.column()), types_[index.column()]);
+  const TFieldDef& column = columns_[index.column()];
+  return FieldDisplayText(dataSet->RowValue(index.row(), index.column()), column.DataType, column.Decimals);
 }
 
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -6,7 +6,7 @@
 
 #include "platform/sql/DataSetEvents.h"
 #include "platform/sql/DataSource.h"
-#include "platform/sql/FieldType.h"
+#include "platform/sql/FieldDef.h"
 
 /// The rows of a dataset as a table for grids and list boxes: one column per field (titled with the
 /// field's name), the values as FieldDisplayText shows them, kept in step with the dataset.
@@ -32,6 +32,7 @@ class TDataSetModel : public QAbstractTableModel {
 
   QPointer<TDataSource> source_;
   QStringList names_;
-  std::vector<TFieldType> types_;
+  /// The columns as the catalogue describes them: their types and decimals decide how values show.
+  std::vector<TFieldDef> columns_;
   int rows_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/sql/FieldText.h"
 
+#include <algorithm>
+
 #include "platform/Exception.h"
 #include "platform/Money.h"
 #include "platform/sql/SqlValue.h"
@@ -18,9 +20,12 @@ bool IsInteger(TFieldType type) {
 
 }  // namespace
 
-QString FieldDisplayText(const QVariant& value, TFieldType type) {
+QString FieldDisplayText(const QVariant& value, TFieldType type, int decimals) {
   if (!value.isValid() || value.isNull()) return QString();
-  if (IsDecimal(type)) return SqlValue::ToMoney(value).RoundedToCents().ToDecimalString(2).replace('.', ',');
+  if (IsDecimal(type)) {
+    const int shown = decimals < 0 ? 2 : std::min(decimals, 4);
+    return SqlValue::ToMoney(value, shown).ToDecimalString(shown).replace('.', ',');
+  }
   return SqlValue::ToString(value);
 }
 
@@ -29,9 +34,9 @@ QVariant FieldValueFromText(const QString& text, TFieldType type, int decimals) 
   if (trimmed.isEmpty()) return QVariant();
   if (IsDecimal(type)) {
     TMoney money;
-    if (!TMoney::TryParse(trimmed, money))
+    if (!TMoney::TryParse(trimmed, money, decimals >= 0 ? decimals : 4))
       throw EConvertError(QStringLiteral("\"%1\" is not a valid number").arg(text));
-    return SqlValue::FromMoney(decimals >= 0 ? money.RoundedTo(decimals) : money);
+    return SqlValue::FromMoney(money);
   }
   if (IsInteger(type)) {
     bool ok = false;

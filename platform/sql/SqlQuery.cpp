@@ -418,7 +418,6 @@ void TSQLQuery::ApplyRow(QSqlDatabase& db, const QString& table, const Row& row,
       values << row.values[i];
     }
     if (sets.isEmpty()) return;
-    if (UpdateMode == TUpdateMode::upWhereAll) CheckStoredRow(db, table, row);
     sql = "update " + table + " set " + sets.join(", ") + KeyWhere(db, table, row.original, values);
   }
   TSQLTransaction& tr = RequireTransaction();
@@ -451,14 +450,20 @@ void TSQLQuery::ApplyUpdates() {
   TSQLTransaction& tr = RequireTransaction();
   tr.BeginWriting();
   QSqlDatabase db = tr.Session();
+  // Every row is checked before any is written: writing one (its triggers) may change another.
+  CheckStoredRows();
   for (const Row& row : deleted_) ApplyRow(db, table, row, true);
   deleted_.clear();
+  std::vector<Row*> written;
   for (Row& row : rows_) {
     if (row.status == RowStatus::Unmodified) continue;
     ApplyRow(db, table, row, false);
     row.status = RowStatus::Unmodified;
     row.original = row.values;
     row.changed.assign(row.values.size(), false);
-    if (UpdateMode == TUpdateMode::upWhereAll) TakeStoredRow(db, table, row);
+    written.push_back(&row);
   }
+  // Read once all are written, so each holds also what writing the others did to it.
+  if (UpdateMode == TUpdateMode::upWhereAll)
+    for (Row* row : written) TakeStoredRow(db, table, *row);
 }

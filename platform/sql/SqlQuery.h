@@ -188,6 +188,16 @@ class TSQLQuery {
   /// becomes what is stored now, the columns not changed show it, and what was typed stays on top,
   /// so that confirming again writes it over the other user's change knowingly.
   void RereadStoredRows();
+  /// In upWhereAll, before anything of a save is written: raises ERecordChanged when a row that the
+  /// pending changes (or the row being edited, once typed in) update or delete no longer holds what
+  /// was read. Begins writing, so nobody else writes in between; a row found unchanged is not checked
+  /// again by a write in the same running transaction, where what changes it since is the save's own
+  /// doing (a trigger of another row, a step of the form).
+  void CheckStoredRows();
+  /// In upWhereAll, once a save has written all it writes, before it commits: every row without
+  /// pending changes holds what is stored now, so the next save compares against the rows as this
+  /// one left them, with what its own triggers and steps changed in them.
+  void TakeStoredRows();
 
   TDataSetEvents Events;
   TDataSetLinks Links;
@@ -206,6 +216,8 @@ class TSQLQuery {
     std::vector<QVariant> original;
     std::vector<bool> changed;
     RowStatus status = RowStatus::Unmodified;
+    /// The running transaction (RunStamp) in which the row was found still as read; 0 for none.
+    uint64_t checkedIn = 0;
   };
 
   TSQLTransaction& RequireTransaction();
@@ -226,11 +238,17 @@ class TSQLQuery {
   /// query that the table has, by field index. Empty when no such row is stored.
   std::vector<std::pair<int, QVariant>> ReadStoredRow(QSqlDatabase& db, const QString& table,
                                                       const std::vector<QVariant>& row);
-  /// Before an update in upWhereAll: raises ERecordChanged when the row no longer holds what was read.
+  /// Raises ERecordChanged when the row no longer holds what was read.
   void CheckStoredRow(QSqlDatabase& db, const QString& table, const Row& row);
   /// After a write in upWhereAll: the row holds the values as stored, so the next check compares
-  /// like with like (the database may round or pad what was written).
+  /// like with like (the database may round or pad what was written, a trigger stamp it).
   void TakeStoredRow(QSqlDatabase& db, const QString& table, Row& row);
+  /// Whether the query holds every key column of the table, so that its rows can be found again.
+  bool FindsRowsAgain(QSqlDatabase& db, const QString& table);
+  /// Reads the rows (not those inserted) again as stored: what was read becomes the stored row, and
+  /// the columns not changed show it. Rows with pending changes, and the one being edited, only when
+  /// `pendingToo`.
+  void ReadRowsAgain(bool pendingToo);
   [[noreturn]] void Fail(const QString& message) const;
   void Raise(const TDataSetEvents::THandler& handler) { if (handler) handler(*this); }
   void Scrolled();

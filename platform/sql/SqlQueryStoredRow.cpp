@@ -1,6 +1,10 @@
-// Writing a change only over the row as it was read (upWhereAll): the stored row is read again in
-// the writing transaction and compared with what the query read. Both readings come through the same
-// driver, so an unchanged column compares equal whatever its type.
+// Writing a change only over the row as it was read (upWhereAll): before anything is written, each
+// row that an update or a delete writes is read again in the writing transaction and compared with
+// what the query read; once written, rows are read back, so that the next check compares against what
+// the database stored. Both readings come through the same driver, so an unchanged column compares
+// equal whatever its type. A row inserted is never checked: it was not read.
+#include <algorithm>
+
 #include <QSqlError>
 
 #include "platform/sql/SqlCounts.h"
@@ -57,30 +61,72 @@ void TSQLQuery::CheckStoredRow(QSqlDatabase& db, const QString& table, const Row
     if (!SameStored(value, row.original[index])) throw ERecordChanged();
 }
 
+void TSQLQuery::CheckStoredRows() {
+  if (UpdateMode != TUpdateMode::upWhereAll || !Active()) return;
+  // The row being edited counts once something was typed in it: an edit left as read writes nothing.
+  const bool typed =
+      state_ == TDataSetState::dsEdit &&
+      std::find(editBuffer_.changed.begin(), editBuffer_.changed.end(), true) != editBuffer_.changed.end();
+  std::vector<Row*> rows;
+  for (Row& row : deleted_) rows.push_back(&row);
+  for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+    Row& row = rows_[r];
+    if (row.status == RowStatus::Modified || (typed && r == current_ && row.status != RowStatus::Inserted))
+      rows.push_back(&row);
+  }
+  if (rows.empty()) return;
+  const QString table = SelectTableName(sql_);
+  if (table.isEmpty()) Fail("Cannot write changes: the statement names no table");
+  TSQLTransaction& tr = RequireTransaction();
+  tr.BeginWriting();
+  QSqlDatabase db = tr.Session();
+  const uint64_t run = tr.RunStamp();
+  for (Row* row : rows) {
+    if (row->checkedIn == run) continue;
+    CheckStoredRow(db, table, *row);
+    row->checkedIn = run;
+  }
+}
+
 void TSQLQuery::TakeStoredRow(QSqlDatabase& db, const QString& table, Row& row) {
-  // A row of a table without a key cannot be found again: it keeps the values written.
-  if (KnownKeyColumns(db, table).isEmpty()) return;
+  // A row whose key the query lacks (a table without one, a statement that leaves it out) cannot be
+  // found again: it keeps the values written.
+  if (!FindsRowsAgain(db, table)) return;
   for (const auto& [index, value] : ReadStoredRow(db, table, row.values))
     row.values[index] = row.original[index] = value;
 }
 
-void TSQLQuery::RereadStoredRows() {
+bool TSQLQuery::FindsRowsAgain(QSqlDatabase& db, const QString& table) {
+  const QStringList key = KnownKeyColumns(db, table);
+  return !key.isEmpty() &&
+         std::all_of(key.begin(), key.end(), [this](const QString& column) { return FindField(column) != nullptr; });
+}
+
+void TSQLQuery::TakeStoredRows() {
+  if (UpdateMode == TUpdateMode::upWhereAll) ReadRowsAgain(false);
+}
+
+void TSQLQuery::RereadStoredRows() { ReadRowsAgain(true); }
+
+void TSQLQuery::ReadRowsAgain(bool pendingToo) {
   if (!Active()) return;
   const QString table = SelectTableName(sql_);
   if (table.isEmpty()) return;
   TSQLTransaction& tr = RequireTransaction();
   QSqlDatabase db = tr.Session();
+  if (!FindsRowsAgain(db, table)) return;
   const auto take = [](Row& into, int index, const QVariant& value) {
     into.original[index] = value;
     if (!into.changed[index]) into.values[index] = value;
   };
   for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
     Row& row = rows_[r];
-    if (row.status == RowStatus::Inserted) continue;
-    const auto stored = ReadStoredRow(db, table, row.original);
-    for (const auto& [index, value] : stored) {
+    const bool editing = state_ == TDataSetState::dsEdit && r == current_;
+    if (row.status == RowStatus::Inserted || (!pendingToo && (row.status != RowStatus::Unmodified || editing)))
+      continue;
+    for (const auto& [index, value] : ReadStoredRow(db, table, row.original)) {
       take(row, index, value);
-      if (state_ == TDataSetState::dsEdit && r == current_) take(editBuffer_, index, value);
+      if (editing) take(editBuffer_, index, value);
     }
   }
   tr.EndReading();

@@ -54,6 +54,7 @@ void TSQLTransaction::StartTransaction() {
         session->used = true;
         session_ = session;
         stamp_ = gNextStamp++;
+        run_ = gNextStamp++;
         return;
       }
       error = db.lastError();
@@ -182,7 +183,10 @@ void TSQLTransaction::End(bool commit, bool retain) {
     ended = session_->Run([&] { return commit ? db.commit() : db.rollback(); });
     sql_counts::Add(sql_counts::Kind::End, endStart, false);
     if (ended) {
-      if (retain && BeginAgain(db)) return;
+      if (retain && BeginAgain(db)) {
+        run_ = gNextStamp++;
+        return;
+      }
       // Done as asked. A session whose next transaction did not begin is in an unknown state: it
       // goes, and the next use begins a fresh transaction on another.
       keepSession = !retain;

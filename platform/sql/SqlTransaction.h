@@ -64,6 +64,9 @@ class TSQLTransaction {
   QSqlDatabase Session();
   /// Changes each time the transaction moves to another session, so queries know to prepare again.
   uint64_t SessionStamp() const { return stamp_; }
+  /// Changes each time a transaction begins, also the one that goes on after a retaining commit or
+  /// rollback: what a query found within one running transaction holds only while this stays.
+  uint64_t RunStamp() const { return run_; }
 
   /// The statement `sql` (positional parameters) prepared on the running transaction's session,
   /// started when needed: the one the session keeps, or prepared now, within the time limit, and
@@ -99,6 +102,7 @@ class TSQLTransaction {
   TSQLConnection* connection_ = nullptr;
   TPhysicalConnection* session_ = nullptr;
   uint64_t stamp_ = 0;
+  uint64_t run_ = 0;
   bool sqlite_ = false;
   std::unique_ptr<TSqliteWriterLock> writer_;  // held by a SQLite writer from its start to its end
   bool writeNext_ = false;  // BeginWriting came while no transaction ran: the next one begins as a writer

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -72,12 +73,18 @@ qint64 ToInt64(const QVariant& v) {
       return n;
     }
     case QMetaType::QString: {
+      // Decimal text (a NUMERIC column) has its fraction cut, as a double's is: exactly, from the
+      // digits, never after a rounding that could carry into the whole part.
+      static const QRegularExpression kDecimal(QStringLiteral(R"(^([+-]?)(\d*)[.,](\d*)$)"));
       const QString s = v.toString().trimmed();
       qint64 n = s.toLongLong(&ok);
       if (ok) return n;
-      TMoney m;
-      if (TMoney::TryParse(s, m)) return m.Raw() / TMoney::kScale;
-      throw NotAnInteger(s);
+      const QRegularExpressionMatch decimal = kDecimal.match(s);
+      if (!decimal.hasMatch() || decimal.captured(2).size() + decimal.captured(3).size() == 0) throw NotAnInteger(s);
+      if (decimal.captured(2).isEmpty()) return 0;
+      n = (decimal.captured(1) + decimal.captured(2)).toLongLong(&ok);
+      if (!ok) throw NotAnInteger(s);
+      return n;
     }
     default: {
       if (IsUnsigned(v)) {
@@ -154,13 +161,15 @@ TDateTime ToDateTime(const QVariant& v) {
   }
 }
 
-TMoney ToMoney(const QVariant& v) {
+TMoney ToMoney(const QVariant& v) { return ToMoney(v, 4); }
+
+TMoney ToMoney(const QVariant& v, int decimals) {
   if (IsNull(v)) return TMoney();
   TMoney m;
   switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-      if (!TMoney::TryFromDouble(v.toDouble(), m)) throw NotMoney(v);
+      if (!TMoney::TryFromDouble(v.toDouble(), m, decimals)) throw NotMoney(v);
       return m;
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -176,7 +185,7 @@ TMoney ToMoney(const QVariant& v) {
       return TMoney::FromRaw(n * TMoney::kScale);
     }
     default:
-      if (!TMoney::TryParse(v.toString(), m)) throw NotMoney(v);
+      if (!TMoney::TryParse(v.toString(), m, decimals)) throw NotMoney(v);
       return m;
   }
 }

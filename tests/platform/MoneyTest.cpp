@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "platform/Exception.h"
 #include "platform/Money.h"
@@ -94,6 +95,57 @@ TEST(Money, SumsAreExact) {
   TMoney sum;
   for (int i = 0; i < 1000; ++i) sum += TMoney::Parse("0.10");
   EXPECT_EQ(sum, TMoney::Parse("100"));
+}
+
+TEST(Money, ParsedToFewerDecimals_IsRoundedOnceFromTheExactText_AndRefusedWhenItNoLongerFits) {
+  struct Case {
+    const char* text;
+    int decimals;
+    bool ok;
+    int64_t raw;
+  };
+  const Case cases[] = {
+      {"12,34499", 2, true, 123400},  // rounding to 4 decimals first would make it 12.3450, then 12.35
+      {"0,00499", 2, true, 0},
+      {"1,00049", 3, true, 10000},
+      {"12,345", 2, true, 123500},
+      {"-12,345", 2, true, -123500},
+      {"2,5", 0, true, 30000},
+      {"-2,5", 0, true, -30000},
+      {"1,23456", 9, true, 12346},  // no more than the type's 4 decimals
+      {"922337203685477,56", 1, false, 0},
+      {"922337203685477,54", 1, true, 9223372036854775000},
+      {"922337203685477,5", 0, false, 0},
+      {"-922337203685477,4", 0, true, -9223372036854770000},
+      {"922337203685477,585", 2, false, 0},
+      {"-922337203685477,58", 2, true, -9223372036854775800},
+      {"922337203685477,5805", 3, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " to " + std::to_string(c.decimals));
+    TMoney m = TMoney::FromRaw(42);
+    EXPECT_EQ(TMoney::TryParse(c.text, m, c.decimals), c.ok);
+    EXPECT_EQ(m.Raw(), c.ok ? c.raw : 42);
+  }
+}
+
+TEST(Money, ArithmeticAndRoundingBeyondTheRange_AreRefusedNeverWrapped) {
+  const TMoney highest = TMoney::FromRaw(INT64_MAX);
+  const TMoney lowest = -highest;
+  const TMoney unit = TMoney::FromRaw(1);
+  EXPECT_THROW(highest + unit, EConvertError);
+  EXPECT_THROW(lowest - unit, EConvertError);
+  EXPECT_THROW(TMoney() - TMoney::FromRaw(INT64_MIN), EConvertError);
+  EXPECT_THROW(highest * 2, EConvertError);
+  EXPECT_THROW(TMoney::FromCents(INT64_MAX / 10), EConvertError);
+  EXPECT_THROW(highest.MulDiv(3, 2), EConvertError);
+  EXPECT_THROW(highest.RoundedTo(1), EConvertError);
+  EXPECT_THROW(lowest.RoundedTo(0), EConvertError);
+  TMoney sum = highest;
+  EXPECT_THROW(sum += unit, EConvertError);
+  EXPECT_EQ(sum, highest) << "left as it was";
+  EXPECT_EQ(highest.RoundedTo(2), TMoney::Parse("922337203685477.58"));
+  EXPECT_EQ(lowest + highest, TMoney());
 }
 
 TEST(Money, RoundingAndFormatting) {

@@ -56,8 +56,11 @@ TEST(SqlValueEdges, Int64) {
             {"text max", QVariant(QString("9223372036854775807")), true, kMax},
             {"text max + 1", QVariant(QString("9223372036854775808")), false, 0},
             {"text NUMERIC beyond the range", QVariant(QString("10000000000000000000.0000")), false, 0},
-            {"text NUMERIC at money's edge", QVariant(QString("922337203685477.5808")), false, 0},
+            {"text NUMERIC beyond money's range", QVariant(QString("922337203685477.5808")), true, 922337203685477LL},
             {"text NUMERIC", QVariant(QString("-123.9000")), true, -123},
+            {"text NUMERIC whose fraction is cut, not rounded first", QVariant(QString("12.99995")), true, 12},
+            {"text NUMERIC without a whole part", QVariant(QString("-.5")), true, 0},
+            {"text only a separator", QVariant(QString(".")), false, 0},
             {"unsigned max", QVariant(std::numeric_limits<qulonglong>::max()), false, 0},
             {"unsigned 2^63", QVariant(qulonglong(1) << 63), false, 0},
             {"unsigned in range", QVariant(qulonglong(kMax)), true, kMax},
@@ -95,6 +98,21 @@ TEST(SqlValueEdges, Money) {
             {"text past the edge", QVariant(QString("922337203685477.5808")), false, 0},
             {"text NUMERIC(18,0) beyond", QVariant(QString("100000000000000000")), false, 0},
             {"text not a number", QVariant(QString("12,3,4")), false, 0},
+        });
+}
+
+TEST(SqlValueEdges, MoneyToFewerDecimals_IsRoundedOnce) {
+  const auto toCents = [](const QVariant& v) { return SqlValue::ToMoney(v, 2).Raw(); };
+  Check("money to 2 decimals", toCents,
+        {
+            {"text", QVariant(QString("12.34499")), true, 123400},
+            {"text half", QVariant(QString("-0.005")), true, -100},
+            {"double", QVariant(1.00499), true, 10000},
+            {"double half", QVariant(2.5), true, 25000},
+            {"integer", QVariant(qint64(-7)), true, -70000},
+            {"text at the edge", QVariant(QString("922337203685477.5807")), true, 9223372036854775800LL},
+            {"text past the edge once rounded", QVariant(QString("922337203685477.585")), false, 0},
+            {"double past the edge once rounded", QVariant(922337203685477.625), false, 0},
         });
 }
 

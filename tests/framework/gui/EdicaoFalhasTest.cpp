@@ -175,6 +175,53 @@ TEST_P(FalhasTest, LogicalDeleteOverAChangeSavedMeanwhile_IsRefused_AndShowsTheS
   EXPECT_EQ(form->edits[0]->text(), "Do outro");
 }
 
+TEST_P(FalhasTest, PhysicalDeleteOverAChangeSavedMeanwhile_DeletesNothing_AndShowsTheRecordAsStored) {
+  struct Caso {
+    const char* nome;
+    const char* mudanca;    // what another user saved after the form read the record and its items
+    bool depoisDeCancelar;  // the form went into edit and cancelled before deleting (a new transaction)
+  };
+  const char* registro = "update T_PRODUTO_TESTE set NM_PRODUTO = 'Do outro' where ID = %1";
+  const char* filho = "update T_ITEM_TESTE set DE_ITEM = 'do outro' where DE_ITEM = 'segundo' and T_PRODUTO_ID = %1";
+  const Caso casos[] = {
+      {"RegistroAoExcluir", registro, false},
+      {"RegistroDepoisDeAlterarECancelar", registro, true},
+      {"FilhoAoExcluir", filho, false},
+      {"FilhoDepoisDeAlterarECancelar", filho, true},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString produto = Produto("Lido");
+    Item(produto, "primeiro");
+    Item(produto, "segundo");
+    auto form = Form();
+    form->ExclusaoLogica = false;
+    ASSERT_TRUE(form->CarregarRegistro(produto));
+    db_->Exec(QString(caso.mudanca).arg(produto));
+    if (caso.depoisDeCancelar) {
+      ASSERT_TRUE(form->Alterar());
+      ASSERT_TRUE(form->Cancelar());
+    }
+    mensagens_.Limpar();
+    mensagens_.Respostas = {mrYes};
+
+    EXPECT_FALSE(form->Excluir());
+
+    EXPECT_EQ(mensagens_.Textos().mid(1), QStringList{ERecordChanged().Message() + "\rVerificar a função Excluir."});
+    const QString guardado = Scalar("select NM_PRODUTO from T_PRODUTO_TESTE where ID = " + produto);
+    EXPECT_EQ(guardado, caso.mudanca == registro ? "Do outro" : "Lido") << "the record is not deleted";
+    EXPECT_EQ(Scalar("select count(*) from T_ITEM_TESTE where T_PRODUTO_ID = " + produto), "2")
+        << "nor any of its items";
+    EXPECT_EQ(form->edits[0]->text(), guardado);
+    QStringList itens;
+    for (form->itens.First(); !form->itens.Eof(); form->itens.Next())
+      itens << form->itens.FieldByName("DE_ITEM").AsString();
+    EXPECT_EQ(itens, (QStringList{"primeiro", caso.mudanca == filho ? "do outro" : "segundo"}));
+    EXPECT_FALSE(form->qry_Dados->HasPendingUpdates());
+    EXPECT_FALSE(form->itens.HasPendingUpdates());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FalhasTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace

@@ -1,11 +1,15 @@
 #pragma once
 
-// Two small tables edited by test forms of the generic editing form, and a child table:
+// Small tables edited by test forms of the generic editing form, and their child tables:
 //
-//   T_PRODUTO_TESTE  keyed by ID from GEN_T_PRODUTO_TESTE_ID, status GEN_SITUACAO_ID, audit columns
-//   T_NOTA_TESTE     keyed by HANDLE25, status FL_STATUS, insert audit columns
-//   T_ITEM_TESTE     child rows of a product: ID from GEN_T_ITEM_TESTE_ID, T_PRODUTO_ID links them
-//   T_ANEXO_TESTE    child rows of a product keyed by HANDLE25
+//   T_PRODUTO_TESTE      keyed by ID from GEN_T_PRODUTO_TESTE_ID, status GEN_SITUACAO_ID, audit columns
+//   T_NOTA_TESTE         keyed by HANDLE25, status FL_STATUS, insert audit columns
+//   T_ITEM_TESTE         child rows of a product: ID from GEN_T_ITEM_TESTE_ID, T_PRODUTO_ID links them
+//   T_ANEXO_TESTE        child rows of a product keyed by HANDLE25
+//   T_PEDIDO_TESTE       an order whose trigger stamps NU_VERSAO at each write of it, and whose
+//                        VL_TOTAL a trigger of its items keeps (the sum of its active items)
+//   T_PEDIDO_ITEM_TESTE  the items of an order: ID from GEN_T_PEDIDO_ITEM_TESTE_ID, T_PEDIDO_ID
+//   T_VALOR_TESTE        amounts of 1 to 4 decimals (VL_1 to VL_4), keyed by ID from GEN_T_VALOR_TESTE_ID
 //
 // Screen FRM_PRODUTO and FRM_NOTA with the functions FN_VER, FN_INCLUIR, FN_ALTERAR and FN_EXCLUIR:
 // profile 10 holds them all, profile 20 only FN_VER, profile 30 FN_VER and FN_INCLUIR. The
@@ -115,9 +119,42 @@ inline QString TabelasDeTeste(TestDatabase::Kind kind) {
       "create table T_ITEM_TESTE (ID bigint not null primary key, T_PRODUTO_ID bigint, DE_ITEM varchar(60), "
       "  GEN_SITUACAO_ID integer);"
       "create table T_ANEXO_TESTE (HANDLE25 char(25) not null primary key, T_PRODUTO_ID bigint, "
-      "  DE_ANEXO varchar(60))";
-  if (firebird) ddl += ";create generator GEN_T_PRODUTO_TESTE_ID;create generator GEN_T_ITEM_TESTE_ID";
+      "  DE_ANEXO varchar(60));"
+      "create table T_PEDIDO_TESTE (ID bigint not null primary key, NM_PEDIDO varchar(60), "
+      "  VL_TOTAL numeric(15,2), NU_VERSAO integer, NU_GRAVACOES integer, GEN_SITUACAO_ID integer);"
+      "create table T_PEDIDO_ITEM_TESTE (ID bigint not null primary key, T_PEDIDO_ID bigint, "
+      "  DE_ITEM varchar(60), VL_ITEM numeric(15,2), NU_GRAVACOES integer, GEN_SITUACAO_ID integer);"
+      "create table T_VALOR_TESTE (ID bigint not null primary key, VL_1 numeric(15,1), VL_2 numeric(15,2), "
+      "  VL_3 numeric(15,3), VL_4 numeric(15,4), GEN_SITUACAO_ID integer)";
+  if (firebird)
+    ddl +=
+        ";create generator GEN_T_PRODUTO_TESTE_ID;create generator GEN_T_ITEM_TESTE_ID;"
+        "create generator GEN_T_PEDIDO_TESTE_ID;create generator GEN_T_PEDIDO_ITEM_TESTE_ID;"
+        "create generator GEN_T_VALOR_TESTE_ID";
   return ddl;
+}
+
+/// The triggers of the orders, in the kind's own dialect (one statement each: their bodies hold
+/// semicolons). SQLite's triggers cannot change the row being written: they write it again.
+inline QStringList GatilhosDosPedidos(TestDatabase::Kind kind) {
+  const QString total =
+      "update T_PEDIDO_TESTE set VL_TOTAL = (select coalesce(sum(i.VL_ITEM), 0) from T_PEDIDO_ITEM_TESTE i "
+      "where i.T_PEDIDO_ID = %1 and i.GEN_SITUACAO_ID = 1) where ID = %1";
+  if (kind == TestDatabase::Kind::Firebird)
+    return {
+        "create trigger T_PEDIDO_CARIMBO for T_PEDIDO_TESTE before insert or update as "
+        "begin new.NU_VERSAO = coalesce(old.NU_VERSAO, 0) + 1; end",
+        "create trigger T_PEDIDO_TOTAL for T_PEDIDO_ITEM_TESTE after insert or update or delete as begin " +
+            total.arg("coalesce(new.T_PEDIDO_ID, old.T_PEDIDO_ID)") + "; end"};
+  QStringList gatilhos{
+      "create trigger T_PEDIDO_CARIMBO_insert after insert on T_PEDIDO_TESTE "
+      "begin update T_PEDIDO_TESTE set NU_VERSAO = 1 where ID = new.ID; end",
+      "create trigger T_PEDIDO_CARIMBO_update after update on T_PEDIDO_TESTE "
+      "begin update T_PEDIDO_TESTE set NU_VERSAO = coalesce(old.NU_VERSAO, 0) + 1 where ID = new.ID; end"};
+  for (const auto& [evento, linha] : {std::pair{"insert", "new"}, {"update", "new"}, {"delete", "old"}})
+    gatilhos << QStringLiteral("create trigger T_PEDIDO_TOTAL_%1 after %1 on T_PEDIDO_ITEM_TESTE begin %2; end")
+                    .arg(evento, total.arg(QString(linha) + ".T_PEDIDO_ID"));
+  return gatilhos;
 }
 
 /// A rule of the database that refuses the `eventos` of `tabela` when `condicao` holds, with
@@ -153,7 +190,7 @@ class EdicaoTest : public testing::TestWithParam<TestDatabase::Kind> {
     auto db = std::make_unique<TestDatabase>(kind, "form_edicao");
     db->Exec(TabelasDeTeste(kind));
     auto conn = db->Connect();
-    for (const QString& regra : RegrasDeRecusa(kind)) conn->NewQuery(regra)->ExecSQL();
+    for (const QString& regra : RegrasDeRecusa(kind) + GatilhosDosPedidos(kind)) conn->NewQuery(regra)->ExecSQL();
     using namespace telas_fixture;
     RegistrarPerfil(*conn, kPerfilTotal);
     RegistrarPerfil(*conn, kPerfilSoVer);
@@ -183,7 +220,8 @@ class EdicaoTest : public testing::TestWithParam<TestDatabase::Kind> {
     db_ = base.get();
     db_->Exec(
         "delete from T_PRODUTO_TESTE; delete from T_ITEM_TESTE; delete from T_ANEXO_TESTE; "
-        "delete from T_NOTA_TESTE");
+        "delete from T_NOTA_TESTE; delete from T_PEDIDO_ITEM_TESTE; delete from T_PEDIDO_TESTE; "
+        "delete from T_VALOR_TESTE");
     app_ = std::make_unique<AppComChaves>(*db_);
     app_->SistemaID = 1;
     app_->Seguranca = &seguranca_;

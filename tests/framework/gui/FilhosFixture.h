@@ -8,13 +8,26 @@ namespace filhos_fixture {
 
 using edicao_fixture::FormTeste;
 
-/// The product form with one child dataset over `tabela`, selected by `cod`.
+/// The record side of a form with a child: its table, generator and edited fields, and the child's
+/// column that holds the record's ID.
+struct Registro {
+  QString tabela;
+  QString gerador;
+  QStringList campos;
+  QString ligacao;
+};
+
+inline Registro Produtos() { return {"T_PRODUTO_TESTE", "GEN_T_PRODUTO_TESTE_ID", {"NM_PRODUTO"}, "T_PRODUTO_ID"}; }
+
+/// A form over `registro` (the product form by default) with one child dataset over `tabela`, selected
+/// by `cod`.
 class FormComFilho : public FormTeste {
  public:
-  FormComFilho(TBRXFilhoEdicao entrada, QString tabela)
-      : FormTeste(tpNormal, "FRM_PRODUTO", "T_PRODUTO_TESTE", "GEN_T_PRODUTO_TESTE_ID", {"NM_PRODUTO"}),
+  FormComFilho(TBRXFilhoEdicao entrada, QString tabela, const Registro& registro = Produtos())
+      : FormTeste(tpNormal, "FRM_PRODUTO", registro.tabela, registro.gerador, registro.campos),
         filho(std::move(entrada)),
-        tabela_(std::move(tabela)) {
+        tabela_(std::move(tabela)),
+        ligacao_(registro.ligacao) {
     filho.DataSet = &itens;
   }
   TSQLQuery itens;
@@ -23,12 +36,12 @@ class FormComFilho : public FormTeste {
  protected:
   void FormCreate() override {
     FormTeste::FormCreate();
-    itens.SetSQL("select * from " + tabela_ + " where T_PRODUTO_ID = :cod order by 1");
+    itens.SetSQL("select * from " + tabela_ + " where " + ligacao_ + " = :cod order by 1");
     AdicionarFilho(&filho);
   }
 
  private:
-  QString tabela_;
+  QString tabela_, ligacao_;
 };
 
 /// Items keyed by ID from their generator, linked to the product, following it in every operation.
