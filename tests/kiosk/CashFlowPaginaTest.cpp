@@ -17,6 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kiosk_fixture::Aguardar;
 using kiosk_fixture::KioskTest;
 
 /// The kiosk with its cash acceptor: the driver on the port of a simulated adapter. The driver hands
@@ -47,7 +48,8 @@ class KioskCashTestPageTest : public KioskTest {
   void Send(QPushButton* button, const QByteArray& command) {
     sim_.LimparComandos();
     QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_VERIFY2(!sim_.Comandos().empty(), qPrintable(button->objectName()));
+    ASSERT_TRUE(Aguardar([this] { return !sim_.Comandos().empty(); }))
+        << button->objectName().toStdString() << " sent no command";
     const auto received = sim_.Comandos();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.front().toHex(' '), command.toHex(' ')) << button->objectName().toStdString();
@@ -68,7 +70,8 @@ TEST_F(KioskCashTestPageTest, StartUpStacksANoteLeftInEscrow_AndEachRestartReset
   EXPECT_NE(std::find(partida.begin(), partida.end(), mdb::Escrow(true).toHex(' ')), partida.end());
   sim_.LimparComandos();
   Main().ReiniciarOperacao();
-  QTRY_COMPARE(sim_.Comandos().size(), size_t{2});
+  EXPECT_TRUE(Aguardar([this] { return sim_.Comandos().size() == 2; }))
+      << "the restart did not send two commands; commands: " << sim_.Comandos().size();
   EXPECT_EQ(Hex(sim_.Comandos()), Hex({mdb::ResetNoteiro(), mdb::ResetMoedeiro()}));
 }
 
@@ -89,22 +92,22 @@ TEST_F(KioskCashTestPageTest, EachButtonSendsItsCommand) {
 TEST_F(KioskCashTestPageTest, NotesAndCoinsFollowTheButtons_AndTheSwitchesAndLogFollowTheDriver) {
   StartKiosk();
   OpenCashPage();
-  QTRY_VERIFY_WITH_TIMEOUT(Main().swConexao->isChecked(), 3000);
+  ASSERT_TRUE(Aguardar([this] { return Main().swConexao->isChecked(); }, 3000)) << "the driver did not connect";
   QTest::mouseClick(Main().btnAtivarNoteiro, Qt::LeftButton);
-  QTRY_VERIFY(Main().swConexaoNoteiro->isChecked());
+  EXPECT_TRUE(Aguardar([this] { return Main().swConexaoNoteiro->isChecked(); })) << "the validator's switch stayed off";
   EXPECT_FALSE(Main().swConexaoMoedeiro->isChecked());
-  QTRY_VERIFY(sim_.NoteiroLigado());
+  ASSERT_TRUE(Aguardar([this] { return sim_.NoteiroLigado(); })) << "the validator was not switched on";
 
   ASSERT_TRUE(sim_.InserirNota(1));
   QTest::mouseClick(Main().btnDevolverNota, Qt::LeftButton);
-  QTRY_VERIFY(!sim_.NotaEmEscrow().has_value());  // given back
+  ASSERT_TRUE(Aguardar([this] { return !sim_.NotaEmEscrow().has_value(); })) << "the note was not given back";
   ASSERT_TRUE(sim_.InserirNota(1));
   QTest::mouseClick(Main().btnAceitarNota, Qt::LeftButton);
-  QTRY_VERIFY(!sim_.NotaEmEscrow().has_value());  // stacked
+  EXPECT_TRUE(Aguardar([this] { return !sim_.NotaEmEscrow().has_value(); })) << "the note was not stacked";
 
   Main().edtQtdeMoedas->setText("3");
   QTest::mouseClick(Main().btnLiberarMoedas, Qt::LeftButton);
-  QTRY_COMPARE(sim_.MoedasPagas(), 3);
+  EXPECT_TRUE(Aguardar([this] { return sim_.MoedasPagas() == 3; })) << "coins paid: " << sim_.MoedasPagas();
   EXPECT_FALSE(Main().MemLogCashFlow->toPlainText().isEmpty()) << "the debug mode logs the driver";
 }
 

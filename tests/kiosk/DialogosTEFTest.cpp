@@ -18,12 +18,14 @@
 #include "kiosk/ZVRGUITEFObtemCampos.h"
 #include "platform/Sleeper.h"
 #include "tests/domain/QStringPrint.h"
+#include "tests/kiosk/support/Aguardar.h"
 #include "tests/support/gui/MensagensRoteiro.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace tipo_campo;
+using kiosk_fixture::Aguardar;
 
 /// Shows a dialog without a modal loop of its own; its buttons and keys still end it with a result.
 template <class TDialogo>
@@ -315,7 +317,8 @@ TEST_F(TEFExibirMensagem, AKeyOnAButtonOrATouchOnTheMessage_StopsTheCountAndRest
     auto d = Pergunta();
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    QTRY_VERIFY(d->btnCancelar->text().startsWith("NÃO ("));
+    ASSERT_TRUE(Aguardar([&] { return d->btnCancelar->text().startsWith("NÃO ("); }))
+        << "no count on NÃO; caption: " << d->btnCancelar->text().toStdString();
     if (toque == 0)
       QTest::keyClick(d->btnCancelar, Qt::Key_Shift);
     else

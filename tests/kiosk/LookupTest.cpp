@@ -96,7 +96,7 @@ TEST_F(KioskLookupTest, UnknownTicket_SaysNotFoundThenReturnsToIdleAfterOneAndAH
 
   QTest::qWait(Real(1200ms));
   EXPECT_EQ(Page(), Main().tabLerTicket) << "the message stays 1.5 s";
-  QTRY_COMPARE_WITH_TIMEOUT(Page(), Main().tabInicio, Real(1500ms) + 1000);
+  ASSERT_TRUE(AguardarPagina(Main().tabInicio, Real(1500ms) + 1000)) << "the message did not give way to idle";
   EXPECT_EQ(Main().Estado, 1);
   EXPECT_EQ(Main().pnlBtnIniciar->text(), "TOQUE PARA INICIAR");
   EXPECT_TRUE(Main().NumeroTicket.isEmpty());
@@ -201,7 +201,7 @@ TEST_P(KioskTimeoutTest, ThirtySecondsWithoutInput_CancelTheOperation) {
   QWidget* page = Page();
   QTest::qWait(Real(15000ms));
   EXPECT_EQ(Page(), page) << "15 s are not enough";
-  QTRY_COMPARE_WITH_TIMEOUT(Page(), Main().tabInicio, Real(15000ms) + 2000);
+  ASSERT_TRUE(AguardarPagina(Main().tabInicio, Real(15000ms) + 2000)) << "30 s did not cancel the operation";
   EXPECT_EQ(Main().Estado, 1);
   EXPECT_TRUE(Main().NumeroTicket.isEmpty());
   EXPECT_FALSE(Main().tmInoperante->isActive());

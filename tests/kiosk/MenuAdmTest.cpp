@@ -17,6 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kiosk_fixture::Aguardar;
 using kiosk_fixture::KioskTest;
 
 class KioskAdminMenuTest : public KioskTest {
@@ -37,7 +38,7 @@ class KioskAdminMenuTest : public KioskTest {
   void OpenMenu() {
     Tap(5);
     GivePassword(Seed().senha);
-    QTRY_COMPARE(Page(), Main().tabConfiguracao);
+    ASSERT_TRUE(AguardarPagina(Main().tabConfiguracao)) << "the admin menu did not open";
   }
 };
 
@@ -48,7 +49,7 @@ TEST_F(KioskAdminMenuTest, FiveTapsAndThePassword_OpenTheMenu) {
   EXPECT_EQ(Page(), Main().tabInicio) << "the menu waits for the password";
   EXPECT_EQ(PasswordDialog()->edtSenha->echoMode(), QLineEdit::Password);
   GivePassword(Seed().senha);
-  QTRY_COMPARE(Page(), Main().tabConfiguracao);
+  ASSERT_TRUE(AguardarPagina(Main().tabConfiguracao)) << "the admin menu did not open";
   EXPECT_EQ(PasswordDialog(), nullptr);
   EXPECT_EQ(Main().ContadorToques, 0);
   EXPECT_FALSE(Main().pnlBtnAbrirCaixa->isEnabled()) << "the user's register is open";
@@ -86,7 +87,8 @@ TEST_F(KioskAdminMenuTest, ThreeWrongPasswords_LeaveTheKioskIdle) {
   EXPECT_TRUE(PasswordDialog()->edtSenha->text().isEmpty());
   GivePassword(Seed().senha.left(3));
   GivePassword(Seed().senha + "x");
-  QTRY_COMPARE(PasswordDialog(), nullptr);
+  EXPECT_TRUE(Aguardar([this] { return PasswordDialog() == nullptr; }))
+      << "the third wrong password left the dialog open";
   EXPECT_EQ(Page(), Main().tabInicio);
   EXPECT_EQ(Main().Estado, 1);
 }
@@ -96,7 +98,7 @@ TEST_F(KioskAdminMenuTest, Cancel_LeavesTheKioskIdle) {
   Tap(5);
   ASSERT_NE(PasswordDialog(), nullptr);
   QTest::mouseClick(PasswordDialog()->btnCancelar, Qt::LeftButton);
-  QTRY_COMPARE(PasswordDialog(), nullptr);
+  EXPECT_TRUE(Aguardar([this] { return PasswordDialog() == nullptr; })) << "cancel left the dialog open";
   EXPECT_EQ(Page(), Main().tabInicio);
 }
 

@@ -51,15 +51,18 @@ TEST_F(KioskCashPaymentTest, MoneyOfferedAfterTheAmountWasReached_IsGivenBackOnc
     PayInCash();
     ASSERT_TRUE(sim_.InserirNota(kNota5)) << nome;
     WaitForIdle();
-    QTRY_VERIFY(sim_.OfertaAceita().has_value());
+    ASSERT_TRUE(Aguardar([this] { return sim_.OfertaAceita().has_value(); }))
+        << nome << ": the late money was never offered";
     const bool aceita = *sim_.OfertaAceita();
     // Taken: the fee's note, the coin when the changer took it, any note stacked besides.
     const TMoney tomado = TMoney::FromCents(500) + TMoney::FromCents(aceita && !c.oferta.nota ? 100 : 0) +
                           TMoney::FromCents(1000) * (sim_.NotasEmpilhadas() - empilhadas - 1);
     if (aceita) {
       // The late money settles once the worker has read it, after the restart.
-      QTRY_VERIFY_WITH_TIMEOUT(c.oferta.nota ? sim_.NotasDevolvidas() == devolvidas + 1 : sim_.MoedasPagas() > pagas,
-                               5000);
+      ASSERT_TRUE(Aguardar(
+          [&] { return c.oferta.nota ? sim_.NotasDevolvidas() == devolvidas + 1 : sim_.MoedasPagas() > pagas; }, 5000))
+          << nome << ": the late money was not given back; notes given back: " << sim_.NotasDevolvidas() - devolvidas
+          << ", coins paid: " << sim_.MoedasPagas() - pagas;
     }
     QTest::qWait(500);  // nothing more goes out
 
@@ -98,7 +101,8 @@ TEST_P(KioskCashPaybackTest, AdapterUnplugged_ShowsTheFailure_LogsWhatWasNotPaid
   const int linhasAntes = LinhasFinanceiras();
   PayInCash();
   ASSERT_TRUE(sim_.InserirMoeda(kMoeda1));
-  QTRY_VERIFY(mensagens_.contains(QString("VALOR PAGO: 4,50")));
+  ASSERT_TRUE(Aguardar([this] { return mensagens_.contains(QString("VALOR PAGO: 4,50")); }))
+      << "the coin was not counted: " << mensagens_.join(" | ").toStdString();
   if (c.desligar.isEmpty()) {
     QObject::connect(&Main(), &TZVR_Main::MensagemExibida, [this](const QString& texto) {
       if (texto == "GRAVANDO LIBERAÇÃO") sim_.Desconectar();
@@ -146,7 +150,8 @@ TEST_F(KioskCashPaymentTest, StackNeverReported_GivesThePaymentUp_LogsTheNote_An
     mensagens_.clear();
     PayInCash();
     for (int i = 0; i < c.moedas; ++i) ASSERT_TRUE(sim_.InserirMoeda(kMoeda1)) << c.nome;
-    QTRY_COMPARE(Main().CashFlow->ValorMoedas(), TMoney::FromCents(100 * c.moedas));
+    ASSERT_TRUE(Aguardar([&] { return Main().CashFlow->ValorMoedas() == TMoney::FromCents(100 * c.moedas); }))
+        << c.nome << ": coins counted: " << FormatMoneyBR(Main().CashFlow->ValorMoedas()).toStdString();
     ASSERT_TRUE(sim_.InserirNota(kNota10)) << c.nome;
     WaitForIdle();
     QTest::qWait(Real(1000ms));

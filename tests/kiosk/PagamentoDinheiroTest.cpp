@@ -61,7 +61,9 @@ TEST_F(KioskCashPaymentTest, NotesStackedOnlyWhenDue_ANoteThatCompletesThePaymen
     const std::int64_t pagasAntes = sim_.MoedasPagas();
     PayInCash();
     for (const int moeda : c.moedas) ASSERT_TRUE(sim_.InserirMoeda(moeda)) << c.nome;
-    QTRY_COMPARE(Main().CashFlow->ValorMoedas(), TMoney::FromCents(100 * static_cast<int>(c.moedas.size())));
+    const TMoney emMoedas = TMoney::FromCents(100 * static_cast<int>(c.moedas.size()));
+    ASSERT_TRUE(Aguardar([&] { return Main().CashFlow->ValorMoedas() == emMoedas; }))
+        << c.nome << ": coins counted: " << FormatMoneyBR(Main().CashFlow->ValorMoedas()).toStdString();
     ASSERT_TRUE(sim_.InserirNota(c.nota)) << c.nome;
     WaitForIdle();
 
@@ -82,17 +84,21 @@ TEST_F(KioskCashPaymentTest, NotesStackedOnlyWhenDue_ANoteShortOfTheFeeThenCance
   const int linhasAntes = LinhasFinanceiras();
   PayInCash();
   ASSERT_TRUE(sim_.InserirMoeda(kMoeda1));
-  QTRY_VERIFY(mensagens_.contains(QString("VALOR PAGO: 1,00")));
+  ASSERT_TRUE(Aguardar([this] { return mensagens_.contains(QString("VALOR PAGO: 1,00")); }))
+      << "the coin was not counted: " << mensagens_.join(" | ").toStdString();
   ASSERT_TRUE(sim_.InserirNota(kNota2));
-  QTRY_VERIFY(mensagens_.contains(QString("VALOR PAGO: 3,00")));
+  ASSERT_TRUE(Aguardar([this] { return mensagens_.contains(QString("VALOR PAGO: 3,00")); }))
+      << "the note was not counted: " << mensagens_.join(" | ").toStdString();
   QTest::qWait(Real(1000ms));
   EXPECT_EQ(Main().Estado, kFormaPagamento) << "3,00 of 5,00: the note waits in escrow";
   EXPECT_EQ(sim_.NotaEmEscrow(), kNota2);
 
   sim_.LimparComandos();
   QTest::mouseClick(Main().pnlFormaPGTOPBtnCancelar, Qt::LeftButton);
-  QTRY_COMPARE(sim_.MoedasPagas(), 2);
-  QTRY_COMPARE(sim_.NotasDevolvidas(), 1);
+  EXPECT_TRUE(Aguardar([this] { return sim_.MoedasPagas() == 2; }))
+      << "the coins were not given back in coins; coins paid: " << sim_.MoedasPagas();
+  EXPECT_TRUE(Aguardar([this] { return sim_.NotasDevolvidas() == 1; }))
+      << "the note was not given back; notes given back: " << sim_.NotasDevolvidas();
   EXPECT_FALSE(sim_.NotaEmEscrow().has_value());
   EXPECT_EQ(sim_.NotasEmpilhadas(), 0);
   const auto comandos = sim_.Comandos();

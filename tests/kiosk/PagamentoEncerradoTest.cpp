@@ -21,6 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kiosk_fixture::Aguardar;
 using pagamento_fixture::PagamentoTest;
 using namespace estado_kiosk;
 
@@ -82,12 +83,14 @@ TEST_P(KioskClosedOperationTest, LaterTicks_GiveNothingBack_UndoNothing_AndLeave
   });
   if (c.forma == Forma::Dinheiro) {
     QTest::mouseClick(Main().PnlBtnPagarDinheiro, Qt::LeftButton);
-    QTRY_VERIFY(sim_.NoteiroLigado() && sim_.MoedeiroLigado());
+    ASSERT_TRUE(Aguardar([this] { return sim_.NoteiroLigado() && sim_.MoedeiroLigado(); }))
+        << "the acceptors were not switched on";
     ASSERT_TRUE(sim_.InserirNota(kNota10));
   } else {
     QTest::mouseClick(Main().PnlBtnPagarCartaoDebito, Qt::LeftButton);
   }
-  QTRY_VERIFY_WITH_TIMEOUT(linhasFinanceiras >= 0 && Main().Estado != kOperacaoFinalizada, 15000);
+  ASSERT_TRUE(Aguardar([&] { return linhasFinanceiras >= 0 && Main().Estado != kOperacaoFinalizada; }, 15000))
+      << "the payment did not complete and restart; state: " << Main().Estado;
   const int moedasTroco = sim_.MoedasPagas();
   ASSERT_EQ(moedasTroco, c.forma == Forma::Dinheiro ? 10 : 0) << "5,00 of change in coins of 0,50";
 
@@ -97,7 +100,8 @@ TEST_P(KioskClosedOperationTest, LaterTicks_GiveNothingBack_UndoNothing_AndLeave
       ASSERT_EQ(Main().Estado, kOcioso);
       QTest::mouseClick(Main().pnlBtnIniciar, Qt::LeftButton);
       ASSERT_EQ(Main().Estado, kLendoTicket);
-      QTRY_VERIFY_WITH_TIMEOUT(Main().Estado == kOcioso, Real(30000ms) + 2000);
+      EXPECT_TRUE(Aguardar([this] { return Main().Estado == kOcioso; }, Real(30000ms) + 2000))
+          << "the time-out did not cancel the reading; state: " << Main().Estado;
       break;
     case kSemCaixa:
       // The database comes back without an open operator register: a tick finds state 0, and the
@@ -105,8 +109,10 @@ TEST_P(KioskClosedOperationTest, LaterTicks_GiveNothingBack_UndoNothing_AndLeave
       ASSERT_EQ(Main().Estado, kSemBanco);
       WithoutOperatorRegister();
       proxy_->SetMode(FaultProxy::Mode::Pass);
-      QTRY_VERIFY_WITH_TIMEOUT(Main().Estado == kSemCaixa, Real(30000ms) + 2000);
-      QTRY_VERIFY_WITH_TIMEOUT(!Main().tmInoperante->isActive(), Real(30000ms) + 2000);
+      EXPECT_TRUE(Aguardar([this] { return Main().Estado == kSemCaixa; }, Real(30000ms) + 2000))
+          << "the check did not find the register missing; state: " << Main().Estado;
+      EXPECT_TRUE(Aguardar([this] { return !Main().tmInoperante->isActive(); }, Real(30000ms) + 2000))
+          << "the operation was not timed out";
       break;
     case kSemBanco:
       ASSERT_EQ(Main().Estado, kSemBanco);

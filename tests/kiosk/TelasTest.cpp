@@ -73,7 +73,7 @@ TEST_F(KioskScreens, IdleFeeAndAdminPages) {
   senha->edtSenha->clear();
   QTest::keyClicks(senha->edtSenha, Seed().senha);
   QTest::mouseClick(senha->btnConfirmar, Qt::LeftButton);
-  QTRY_COMPARE(Page(), Main().tabConfiguracao);
+  ASSERT_TRUE(AguardarPagina(Main().tabConfiguracao)) << "the admin menu did not open";
   Take("menu-adm");
   QTest::mouseClick(Main().pnlBtnConfigCashFlow, Qt::LeftButton);
   Take("teste-cashflow");

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kiosk_fixture::Aguardar;
 using kiosk_fixture::KioskTest;
 
 const QString kSemCaixa =
@@ -53,7 +54,8 @@ TEST_F(KioskTerminalTest, DatabaseGone_TicketShowsInoperative_AndTheCheckRepeats
 
   proxy_->SetMode(FaultProxy::Mode::Pass);
   EXPECT_FALSE(Kiosk().Conexao->Connected());
-  QTRY_VERIFY_WITH_TIMEOUT(Kiosk().Conexao->Connected(), Real(30000ms) + 2000);
+  ASSERT_TRUE(Aguardar([this] { return Kiosk().Conexao->Connected(); }, Real(30000ms) + 2000))
+      << "the check did not reconnect";
   EXPECT_EQ(Main().Estado, 10) << "the re-check reconnects; only a restart leaves the state";
   EXPECT_EQ(Main().pnlBtnIniciar->text(), "TERMINAL INOPERANTE");
   Main().ReiniciarOperacao();

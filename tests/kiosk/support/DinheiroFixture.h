@@ -7,12 +7,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
-#include <functional>
 
 #include "tests/kiosk/support/PagamentoFixture.h"
 #include "tools/sim/mdb/MdbAdapterSim.h"
 
 namespace dinheiro_fixture {
+
+using kiosk_fixture::Aguardar;
 
 // Note and coin types as ConfigurarDinheiro sets them (note A is 2 where a test sets it).
 constexpr int kNota2 = 0;   // type A
@@ -48,12 +49,6 @@ class KioskCashPaymentTest : public pagamento_fixture::PagamentoTest {
     EXPECT_TRUE(
         Aguardar([this] { return Main().Estado == estado_kiosk::kOcioso && Page() == Main().tabInicio; }, 15000))
         << "the kiosk did not return to idle";
-  }
-
-  /// Handles events until `pronto` holds; false after `prazoMs`. Unlike the QTRY macros, whose
-  /// failure GoogleTest never sees, its answer can be asserted.
-  static bool Aguardar(const std::function<bool()>& pronto, int prazoMs = 5000) {
-    return QTest::qWaitFor(pronto, prazoMs);
   }
 
   /// System log rows that name the ticket and contain `texto` (Firebird's CONTAINING, case-blind).

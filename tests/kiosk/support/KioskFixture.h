@@ -21,6 +21,7 @@
 #include "kiosk/ZVRMain.h"
 #include "kiosk/ZelvorRuroDar.h"
 #include "platform/Sleeper.h"
+#include "tests/kiosk/support/Aguardar.h"
 #include "tests/kiosk/support/KioskDatabase.h"
 #include "tests/kiosk/support/KioskFolder.h"
 #include "tools/sim/proxy/FaultProxy.h"
@@ -75,6 +76,13 @@ class KioskTest : public testing::Test {
   const KioskSeed& Seed() { return seed_; }
   QWidget* Page() { return Main().pgGeral->currentWidget(); }
 
+  /// Handles events until `pagina` shows; the failure names the page shown instead.
+  testing::AssertionResult AguardarPagina(QWidget* pagina, int prazoMs = 5000) {
+    if (Aguardar([&] { return Page() == pagina; }, prazoMs)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << pagina->objectName().toStdString()
+                                       << " not shown; page: " << Page()->objectName().toStdString();
+  }
+
   /// Types as the barcode reader does: each character a key press, "\r" the Enter key.
   void Type(const QString& text) {
     for (const QChar c : text) {
@@ -99,7 +107,7 @@ class KioskTest : public testing::Test {
     ASSERT_NE(senha, nullptr);
     QTest::keyClicks(senha->edtSenha, Seed().senha);
     QTest::mouseClick(senha->btnConfirmar, Qt::LeftButton);
-    QTRY_COMPARE(Page(), Main().tabConfiguracao);
+    ASSERT_TRUE(AguardarPagina(Main().tabConfiguracao)) << "the admin menu did not open";
   }
 
   /// Takes the terminal's user's operator registers away and the right to open one.
