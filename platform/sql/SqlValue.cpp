@@ -161,8 +161,6 @@ TDateTime ToDateTime(const QVariant& v) {
   }
 }
 
-TMoney ToMoney(const QVariant& v) { return ToMoney(v, 4); }
-
 TMoney ToMoney(const QVariant& v, int decimals) {
   if (IsNull(v)) return TMoney();
   TMoney m;

@@ -18,11 +18,9 @@ qint32 ToInt32(const QVariant& v);
 double ToDouble(const QVariant& v);
 bool ToBool(const QVariant& v);
 TDateTime ToDateTime(const QVariant& v);
-/// Exact for decimal text and integers; doubles are rounded to 4 decimals.
-TMoney ToMoney(const QVariant& v);
-/// As ToMoney, rounded once, half away from zero, to `decimals` (0 to 4): decimal text from its exact
-/// digits, a double as value x 10^decimals rounded.
-TMoney ToMoney(const QVariant& v, int decimals);
+/// Exact for decimal text and integers, rounded once, half away from zero, to `decimals` (0 to 4):
+/// decimal text from its exact digits, a double as value x 10^decimals rounded.
+TMoney ToMoney(const QVariant& v, int decimals = 4);
 
 QVariant FromDateTime(const TDateTime& dt);
 /// Money is handed to the driver as decimal text so no binary fraction creeps in.
