@@ -298,7 +298,8 @@ bool TBRXGUIBasicoEdicao::EmEdicao(const TSQLQuery& dataSet) {
 bool TBRXGUIBasicoEdicao::ChaveHandle25() { return GetGenerator().trimmed().isEmpty(); }
 
 QString TBRXGUIBasicoEdicao::ChaveRegistro() {
-  return qry_Dados->FieldByName(ChaveHandle25() ? QStringLiteral("HANDLE25") : QStringLiteral("ID")).AsString();
+  const TField* campo = qry_Dados->FindField(ChaveHandle25() ? QStringLiteral("HANDLE25") : QStringLiteral("ID"));
+  return campo != nullptr ? campo->AsString() : QString();
 }
 
 std::vector<TSQLQuery*> TBRXGUIBasicoEdicao::RegistroEFilhos(bool TBRXFilhoEdicao::*operacao) {
@@ -356,6 +357,8 @@ void TBRXGUIBasicoEdicao::pgGeralChange() {
 void TBRXGUIBasicoEdicao::dbGridPesquisaBaseDblClick() {
   if (Tipo == tpDialogoSimples || Tipo == tpNormal) {
     if (!qry_Pesquisa->Active() || qry_Pesquisa->IsEmpty()) return;
+    // Loading the chosen row would drop the record being edited: ask first.
+    if (!DescartarEdicao()) return;
     pgGeral->setCurrentWidget(tabDados);
     CarregarRegistro(ChavePesquisa());
   } else if (Tipo == tpPesquisa) {

@@ -174,6 +174,9 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   void ReportarErro(const std::exception& erro, const QString& linha);
   /// Loads the current search row's record when the search page is shown and has rows.
   void CarregarDaPesquisa();
+  /// Before something that would drop the record being edited: asks whether to discard it, and
+  /// cancels it on yes. True when nothing is left in edit.
+  bool DescartarEdicao();
   /// Rolls the form's transaction back with retaining after a failed operation; a failure of the
   /// rollback itself leaves the operation's error as the one reported.
   void DesfazerTransacao();
@@ -202,14 +205,21 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   /// The status column of a saved row: fl_status 0 (HANDLE25 keys) or GEN_SITUACAO_ID 1.
   void MarcarSituacaoAtiva();
   bool ChaveHandle25();
-  /// The loaded record's key as CarregarRegistro takes it: its HANDLE25 or its ID.
+  /// The loaded record's key as CarregarRegistro takes it: its HANDLE25 or its ID (empty without one).
   QString ChaveRegistro();
   /// The record query and the datasets of the children that follow it in one operation (`AoGravar`,
   /// `AoExcluir`), the record first.
   std::vector<TSQLQuery*> RegistroEFilhos(bool TBRXFilhoEdicao::*operacao);
-  /// After a failed delete: the record and the children it deletes are read again as stored, with
-  /// none of the delete's marks left pending for a later save.
-  void RecarregarAposExclusaoFalha(const QString& chave);
+  /// After a failed delete, or a save over a record deleted meanwhile: the record and the children
+  /// the operation writes (`AoExcluir`, `AoGravar`) are read again as stored, with none of its
+  /// changes left pending for a later save.
+  void RecarregarComoGuardado(const QString& chave, bool TBRXFilhoEdicao::*operacao);
+  /// After a save refused because another user deleted the record meanwhile: the form leaves the
+  /// edit and shows what is stored (no record).
+  void SairDoRegistroExcluido(const QString& chave);
+  /// Each new row of a child saved with the record gets its key, its status and the link to the
+  /// record, whether still being inserted or already posted (another row added or chosen after it).
+  void PrepararNovosFilhos(const TBRXFilhoEdicao& filho);
 
   /// Set while Alterar or Excluir put the record in edit after their own permission test.
   bool edicaoAutorizada_ = false;

@@ -56,27 +56,42 @@ void TBRXGUIBasicoEdicao::EditarFilhos() {
   }
 }
 
+// Every pending change of a child is saved, not only the row at hand: rows posted before (another
+// row chosen or added after them, a row removed) are written with it.
 void TBRXGUIBasicoEdicao::GravarFilhos() {
   if (!HookGravarFilhos2()) return;
   for (TBRXFilhoEdicao* filho : ListaFilhos) {
+    if (!filho->AoGravar) continue;
     TSQLQuery& dataSet = *filho->DataSet;
-    if (!filho->AoGravar || !EmEdicao(dataSet)) continue;
-    const bool incluindo = dataSet.State() == TDataSetState::dsInsert;
-    const QString chave = filho->CampoChaveFilho.trimmed();
-    if (incluindo && chave == QStringLiteral("HANDLE25")) {
-      dataSet.FieldByName(QStringLiteral("handle25")).SetAsString(App()->GerarID(filho->TabelaOuGerador));
-      if (ChaveHandle25()) dataSet.FieldByName(QStringLiteral("FL_STATUS")).SetAsInteger(0);
-    }
-    if (incluindo && chave == QStringLiteral("ID")) {
-      dataSet.FieldByName(QStringLiteral("ID")).SetAsString(ConexaoPrincipal().GetSequence(filho->TabelaOuGerador));
-      if (TField* situacao = dataSet.FindField(QStringLiteral("GEN_SITUACAO_ID"))) situacao->SetAsInteger(1);
-      if (!filho->CampoLigacao.isEmpty())
-        dataSet.FieldByName(filho->CampoLigacao).SetAsString(qry_Dados->FieldByName(QStringLiteral("ID")).AsString());
-    }
     dataSet.Post();
+    PrepararNovosFilhos(*filho);
     dataSet.ApplyUpdates();
   }
   HookGravarFilhos1();
+}
+
+void TBRXGUIBasicoEdicao::PrepararNovosFilhos(const TBRXFilhoEdicao& filho) {
+  const QString chave = filho.CampoChaveFilho.trimmed();
+  if (chave != QStringLiteral("HANDLE25") && chave != QStringLiteral("ID")) return;
+  TSQLQuery& dataSet = *filho.DataSet;
+  if (!dataSet.Active()) return;
+  const int atual = dataSet.RowIndex();
+  const TControlsHeld controles(dataSet.Links);
+  for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+    if (dataSet.UpdateStatus() != TUpdateStatus::usInserted) continue;
+    dataSet.Edit();
+    if (chave == QStringLiteral("HANDLE25")) {
+      dataSet.FieldByName(QStringLiteral("handle25")).SetAsString(App()->GerarID(filho.TabelaOuGerador));
+      if (ChaveHandle25()) dataSet.FieldByName(QStringLiteral("FL_STATUS")).SetAsInteger(0);
+    } else {
+      dataSet.FieldByName(QStringLiteral("ID")).SetAsString(ConexaoPrincipal().GetSequence(filho.TabelaOuGerador));
+      if (TField* situacao = dataSet.FindField(QStringLiteral("GEN_SITUACAO_ID"))) situacao->SetAsInteger(1);
+      if (!filho.CampoLigacao.isEmpty())
+        dataSet.FieldByName(filho.CampoLigacao).SetAsString(qry_Dados->FieldByName(QStringLiteral("ID")).AsString());
+    }
+    dataSet.Post();
+  }
+  if (atual >= 0) dataSet.MoveTo(atual);
 }
 
 void TBRXGUIBasicoEdicao::CancelarFilhos() {

@@ -33,13 +33,19 @@ class AntesDeGravar {
     for (const auto& [dataSet, retrato] : retratos_) dataSet->Restore(retrato);
   }
   /// After a save refused because another user changed the rows meanwhile: they are read again as
-  /// stored, with what was typed on top, so that a second save writes it knowingly.
-  void Reler() const {
+  /// stored, with what was typed on top, so that a second save writes it knowingly; rows deleted
+  /// meanwhile leave their datasets. False when the record itself (the first) is no longer stored.
+  bool Reler() const {
+    bool registroGuardado = true;
     try {
-      for (const auto& [dataSet, retrato] : retratos_) dataSet->RereadStoredRows();
+      for (const auto& [dataSet, retrato] : retratos_) {
+        const bool todasGuardadas = dataSet->RereadStoredRows();
+        if (dataSet == retratos_.front().first) registroGuardado = todasGuardadas;
+      }
     } catch (const std::exception&) {
       // The refusal is the error reported; the next save finds the rows changed again.
     }
+    return registroGuardado;
   }
 
  private:
@@ -112,14 +118,17 @@ bool TBRXGUIBasicoEdicao::CarregarRegistro(const QString& chave) {
 
 bool TBRXGUIBasicoEdicao::Pesquisar() { return AbrirPesquisa(QString()); }
 
+bool TBRXGUIBasicoEdicao::DescartarEdicao() {
+  if (!EmEdicao(*qry_Dados)) return true;
+  if (!PerguntaNaoPadrao(QStringLiteral("Existe um registro em edição.\rDeseja descartar as alterações?")))
+    return false;
+  Cancelar();
+  return !EmEdicao(*qry_Dados);
+}
+
 bool TBRXGUIBasicoEdicao::AbrirPesquisa(const QString& valor) {
   // A new search starts on a fresh transaction, which would drop the record being edited: ask first.
-  if (EmEdicao(*qry_Dados)) {
-    if (!PerguntaNaoPadrao(QStringLiteral("Existe um registro em edição.\rDeseja descartar as alterações?")))
-      return false;
-    Cancelar();
-    if (EmEdicao(*qry_Dados)) return false;
-  }
+  if (!DescartarEdicao()) return false;
   bool resultado = false;
   try {
     AntesPesquisar();
@@ -218,6 +227,16 @@ void TBRXGUIBasicoEdicao::MarcarSituacaoAtiva() {
 
 bool TBRXGUIBasicoEdicao::Gravar() {
   if (!EmEdicao(*qry_Dados) || !HookGravar2()) return false;
+  const std::vector<TSQLQuery*> gravados = RegistroEFilhos(&TBRXFilhoEdicao::AoGravar);
+  try {
+    // What the data controls hold and their fields do not (a text that is no value) refuses the save
+    // before anything changes, the text left for correction: the toolbar's buttons take no focus, so
+    // the controls were never left.
+    for (TSQLQuery* dataSet : gravados) dataSet->UpdateRecord();
+  } catch (const std::exception& e) {
+    ReportarErro(e, QStringLiteral("Verificar a função Gravar."));
+    return false;
+  }
   try {
     MarcarSituacaoAtiva();
   } catch (const std::exception&) {
@@ -228,8 +247,8 @@ bool TBRXGUIBasicoEdicao::Gravar() {
     else
       ListaErros->append(aviso);
   }
-  const std::vector<TSQLQuery*> gravados = RegistroEFilhos(&TBRXFilhoEdicao::AoGravar);
   const AntesDeGravar antes(gravados);
+  const QString chaveLida = ChaveRegistro();
   bool resultado = false;
   bool confirmado = false;
   try {
@@ -256,12 +275,36 @@ bool TBRXGUIBasicoEdicao::Gravar() {
     // Once committed the row is stored: putting it back in insert would store it twice.
     if (!confirmado) {
       antes.Restaurar();
-      if (dynamic_cast<const ERecordChanged*>(&e) != nullptr) antes.Reler();
+      if (dynamic_cast<const ERecordChanged*>(&e) != nullptr && !antes.Reler()) {
+        SairDoRegistroExcluido(chaveLida);
+        ReportarErro(Exception(QStringLiteral("O registro não existe mais: foi excluído por outro usuário depois de "
+                                              "lido; nada foi gravado.")),
+                     QStringLiteral("Verificar a função Gravar."));
+        return false;
+      }
       AtualizarBotoes();
     }
     ReportarErro(e, QStringLiteral("Verificar a função Gravar."));
   }
   return resultado;
+}
+
+void TBRXGUIBasicoEdicao::SairDoRegistroExcluido(const QString& chave) {
+  try {
+    CancelarFilhos();
+  } catch (const std::exception&) {
+    // The record is read again below, and its children with it.
+  }
+  RecarregarComoGuardado(chave, &TBRXFilhoEdicao::AoGravar);
+  Operacao = 4;
+  if (Tipo == tpNormal && qry_Pesquisa->Active()) {
+    try {
+      qry_Pesquisa->Refresh();
+    } catch (const std::exception&) {
+      // The list shows the record until the next search.
+    }
+  }
+  AtualizarBotoes();
 }
 
 bool TBRXGUIBasicoEdicao::Cancelar() {
@@ -323,18 +366,18 @@ bool TBRXGUIBasicoEdicao::Excluir() {
   } catch (const std::exception& e) {
     // Rolled back before the box waits for the operator: no lock is held meanwhile.
     DesfazerTransacao();
-    if (!chave.isEmpty()) RecarregarAposExclusaoFalha(chave);
+    if (!chave.isEmpty()) RecarregarComoGuardado(chave, &TBRXFilhoEdicao::AoExcluir);
     MensagemErro(ExceptionMessage(e) + QStringLiteral("\rVerificar a função Excluir."));
   }
   if (!resultado) Operacao = 4;
   return resultado;
 }
 
-void TBRXGUIBasicoEdicao::RecarregarAposExclusaoFalha(const QString& chave) {
-  // Nothing the failed delete marked may stay pending: a later save would apply it.
+void TBRXGUIBasicoEdicao::RecarregarComoGuardado(const QString& chave, bool TBRXFilhoEdicao::*operacao) {
+  // Nothing the failed operation left pending may stay: a later save would apply it.
   qry_Dados->CancelUpdates();
   for (TBRXFilhoEdicao* filho : ListaFilhos) {
-    if (!filho->AoExcluir) continue;
+    if (!(filho->*operacao)) continue;
     TSQLQuery& dataSet = *filho->DataSet;
     dataSet.CancelUpdates();
     // Rows written before the failure were rolled back: only a new read shows them as stored.

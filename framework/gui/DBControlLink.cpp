@@ -3,10 +3,16 @@
 #include "framework/gui/BRXMensagens.h"
 #include "platform/Exception.h"
 #include "platform/sql/SqlQuery.h"
+#include "platform/sql/SqlValue.h"
 
 TDBControlLink::TDBControlLink(QObject* control, TDataSource* source, QString fieldName)
     : QObject(control), source_(source), fieldName_(std::move(fieldName)) {
   connect(source, &TDataSource::DataChanged, this, &TDBControlLink::DataChanged);
+  source->AddInput(this);
+}
+
+TDBControlLink::~TDBControlLink() {
+  if (source_) source_->RemoveInput(this);
 }
 
 TField* TDBControlLink::Field() const {
@@ -26,8 +32,14 @@ TFieldDef TDBControlLink::FieldDefinition() const {
   }
 }
 
-void TDBControlLink::DataChanged(TDataEvent) {
-  if (!writing_) ShowValue();
+void TDBControlLink::DataChanged(TDataEvent event) {
+  if (writing_) return;
+  TField* field = Field();
+  const QVariant value = field != nullptr ? field->Value() : QVariant();
+  // Another field of the row was set: this control keeps what it shows, a text being typed included.
+  if (event == TDataEvent::RecordChanged && SqlValue::Same(value, held_)) return;
+  held_ = value;
+  ShowValue();
 }
 
 bool TDBControlLink::WriteValue(const QVariant& value) {
@@ -37,6 +49,7 @@ bool TDBControlLink::WriteValue(const QVariant& value) {
     if (source_ && source_->Edit()) {
       if (TField* field = Field()) {
         field->SetValue(value);
+        held_ = field->Value();
         written = true;
       }
     }

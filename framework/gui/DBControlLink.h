@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include "platform/sql/DataSetEvents.h"
 #include "platform/sql/DataSource.h"
@@ -13,11 +14,12 @@ class TField;
 /// Base of the links that bind a Qt control to one field of a data source: the control shows the
 /// field of the current row and writes the user's changes into it. Errors of the dataset (an edit
 /// refused, a text that is no value of the field) are shown in an error box, never raised.
-class TDBControlLink : public QObject {
+class TDBControlLink : public QObject, public TControlInput {
   Q_OBJECT
 
  public:
   TDBControlLink(QObject* control, TDataSource* source, QString fieldName);
+  ~TDBControlLink() override;
 
   TDataSource* Source() const { return source_; }
   const QString& FieldName() const { return fieldName_; }
@@ -25,6 +27,8 @@ class TDBControlLink : public QObject {
   TField* Field() const;
   /// The field's column as the catalogue describes it (an empty definition when it cannot say).
   TFieldDef FieldDefinition() const;
+  /// A control that writes every change at once holds nothing for the row to take.
+  void UpdateRecord() override {}
 
  protected:
   /// Shows the field's current value in the control.
@@ -41,4 +45,6 @@ class TDBControlLink : public QObject {
   QPointer<TDataSource> source_;
   QString fieldName_;
   bool writing_ = false;
+  /// The field's value as the control last showed or wrote it.
+  QVariant held_;
 };

@@ -41,6 +41,9 @@ class TDataSetListener {
  public:
   virtual ~TDataSetListener() = default;
   virtual void DataEvent(TDataEvent event) = 0;
+  /// Before the row being edited is posted: what the controls hold and the row does not yet (a text
+  /// being typed) is written into it; raises when a control holds what is no value of its field.
+  virtual void UpdateRecord() {}
 };
 
 /// The listeners of a dataset. While controls are disabled nothing is passed on; enabling them again
@@ -59,6 +62,13 @@ class TDataSetLinks {
   void Notify(TDataEvent event) {
     if (disabled_ > 0) return;
     for (TDataSetListener* l : std::vector<TDataSetListener*>(listeners_)) l->DataEvent(event);
+  }
+
+  /// Asks every listener to write what its controls hold into the row; nothing while controls are
+  /// disabled (the program, not the user, is moving through the rows).
+  void UpdateRecord() {
+    if (disabled_ > 0) return;
+    for (TDataSetListener* l : std::vector<TDataSetListener*>(listeners_)) l->UpdateRecord();
   }
 
   void DisableControls() { ++disabled_; }

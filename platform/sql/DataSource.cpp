@@ -29,3 +29,7 @@ void TDataSource::DataEvent(TDataEvent event) {
   if (event == TDataEvent::Destroyed) dataSet_ = nullptr;
   emit DataChanged(event);
 }
+
+void TDataSource::UpdateRecord() {
+  for (TControlInput* input : std::vector<TControlInput*>(inputs_)) input->UpdateRecord();
+}

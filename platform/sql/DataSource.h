@@ -1,10 +1,20 @@
 #pragma once
 
+#include <vector>
+
 #include <QObject>
 
 #include "platform/sql/DataSetEvents.h"
 
 class TSQLQuery;
+
+/// A control bound through a data source that may hold what the user typed before its field does:
+/// it writes it into the row before the row is posted, or raises when it is no value of the field.
+class TControlInput {
+ public:
+  virtual ~TControlInput() = default;
+  virtual void UpdateRecord() = 0;
+};
 
 /// Joins a dataset to the controls and item models that show it: it passes the dataset's changes
 /// on as a signal, and puts the dataset in edit for a control that is about to change a field.
@@ -25,11 +35,17 @@ class TDataSource : public QObject, private TDataSetListener {
   /// AutoEdit put it in edit. Errors of the dataset's edit (a refused edit) reach the caller.
   bool Edit();
 
+  /// The controls asked to write what they hold before the dataset posts its row (not owned).
+  void AddInput(TControlInput* input) { inputs_.push_back(input); }
+  void RemoveInput(TControlInput* input) { std::erase(inputs_, input); }
+
  signals:
   void DataChanged(TDataEvent event);
 
  private:
   void DataEvent(TDataEvent event) override;
+  void UpdateRecord() override;
 
   TSQLQuery* dataSet_ = nullptr;
+  std::vector<TControlInput*> inputs_;
 };

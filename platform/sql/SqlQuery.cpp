@@ -306,7 +306,10 @@ void TSQLQuery::Cancel() {
 }
 
 void TSQLQuery::Post() {
-  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Raise(Events.BeforePost);
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) {
+    UpdateRecord();
+    Raise(Events.BeforePost);
+  }
   if (state_ == TDataSetState::dsInsert) {
     rows_.push_back(std::move(editBuffer_));
     current_ = static_cast<int>(rows_.size()) - 1;
@@ -362,6 +365,19 @@ bool TSQLQuery::HasPendingUpdates() const {
   for (const Row& r : rows_)
     if (r.status != RowStatus::Unmodified) return true;
   return false;
+}
+
+TUpdateStatus TSQLQuery::UpdateStatus() const {
+  if (state_ == TDataSetState::dsInsert) return TUpdateStatus::usInserted;
+  if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) return TUpdateStatus::usUnmodified;
+  switch (rows_[current_].status) {
+    case RowStatus::Inserted:
+      return TUpdateStatus::usInserted;
+    case RowStatus::Modified:
+      return TUpdateStatus::usModified;
+    default:
+      return TUpdateStatus::usUnmodified;
+  }
 }
 
 QStringList TSQLQuery::KeyColumns(QSqlDatabase& db, const QString& table) {

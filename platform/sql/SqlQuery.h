@@ -28,6 +28,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TSQLQueryOptions)
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+/// What the current row is among the posted changes not yet applied.
+enum class TUpdateStatus { usUnmodified, usModified, usInserted };
+
 /// How a posted change finds its row when it is written: by its key alone, or only while the row
 /// still holds every value the query read (another user's change in between refuses it).
 enum class TUpdateMode { upWhereKeyOnly, upWhereAll };
@@ -155,12 +158,18 @@ class TSQLQuery {
   void Append();
   void Insert() { Append(); }
   void Edit();
+  /// Writes what the bound controls hold into the row being edited (see TDataSetListener); raises
+  /// what a control holds that is no value of its field, leaving it there for correction.
+  void UpdateRecord() { Links.UpdateRecord(); }
+  /// Posts the row being edited or inserted, once its controls wrote what they hold (UpdateRecord).
   void Post();
   void Cancel();
   void Delete();
   /// Writes the posted inserts, changes and deletions to the database in the query's transaction.
   void ApplyUpdates();
   bool HasPendingUpdates() const;
+  /// Whether the current row was inserted or changed since it was read, and not yet applied.
+  TUpdateStatus UpdateStatus() const;
 
   // For forms and their controls (SqlQueryDataSet.cpp).
   /// Makes the first row whose field equals the value (compared as text, exactly) the current one.
@@ -184,10 +193,12 @@ class TSQLQuery {
   /// the rows as typed, still in insert or edit. Does nothing when the query was closed or opened
   /// again since: there is nothing of the old rows left to return to.
   void Restore(const TSnapshot& snapshot);
-  /// Reads the stored rows again after a change was refused with ERecordChanged: what the query read
-  /// becomes what is stored now, the columns not changed show it, and what was typed stays on top,
-  /// so that confirming again writes it over the other user's change knowingly.
-  void RereadStoredRows();
+  /// Reads the stored rows again after a change was refused with ERecordChanged, the rows deleted
+  /// and not yet applied included: what the query read becomes what is stored now, the columns not
+  /// changed show it, and what was typed stays on top, so that confirming again writes it over the
+  /// other user's change knowingly. A row no longer stored leaves the query, with its edit or its
+  /// deletion: there is nothing left to change. False when some row had gone.
+  bool RereadStoredRows();
   /// In upWhereAll, before anything of a save is written: raises ERecordChanged when a row that the
   /// pending changes (or the row being edited, once typed in) update or delete no longer holds what
   /// was read. Begins writing, so nobody else writes in between; a row found unchanged is not checked
@@ -246,9 +257,10 @@ class TSQLQuery {
   /// Whether the query holds every key column of the table, so that its rows can be found again.
   bool FindsRowsAgain(QSqlDatabase& db, const QString& table);
   /// Reads the rows (not those inserted) again as stored: what was read becomes the stored row, and
-  /// the columns not changed show it. Rows with pending changes, and the one being edited, only when
-  /// `pendingToo`.
-  void ReadRowsAgain(bool pendingToo);
+  /// the columns not changed show it. Rows with pending changes, the one being edited and those
+  /// deleted, only when `pendingToo`; then a row no longer stored leaves the query. False when a row
+  /// had gone.
+  bool ReadRowsAgain(bool pendingToo);
   [[noreturn]] void Fail(const QString& message) const;
   void Raise(const TDataSetEvents::THandler& handler) { if (handler) handler(*this); }
   void Scrolled();

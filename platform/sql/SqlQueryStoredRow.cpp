@@ -9,18 +9,8 @@
 
 #include "platform/sql/SqlCounts.h"
 #include "platform/sql/SqlQuery.h"
+#include "platform/sql/SqlValue.h"
 #include "platform/sql/SqliteSession.h"
-
-namespace {
-
-bool SameStored(const QVariant& a, const QVariant& b) {
-  const bool aNull = !a.isValid() || a.isNull();
-  const bool bNull = !b.isValid() || b.isNull();
-  if (aNull || bNull) return aNull == bNull;
-  return a == b;
-}
-
-}  // namespace
 
 ERecordChanged::ERecordChanged()
     : EDatabaseError(
@@ -58,7 +48,7 @@ void TSQLQuery::CheckStoredRow(QSqlDatabase& db, const QString& table, const Row
   const auto stored = ReadStoredRow(db, table, row.original);
   if (stored.empty()) throw ERecordChanged();
   for (const auto& [index, value] : stored)
-    if (!SameStored(value, row.original[index])) throw ERecordChanged();
+    if (!SqlValue::Same(value, row.original[index])) throw ERecordChanged();
 }
 
 void TSQLQuery::CheckStoredRows() {
@@ -106,29 +96,58 @@ void TSQLQuery::TakeStoredRows() {
   if (UpdateMode == TUpdateMode::upWhereAll) ReadRowsAgain(false);
 }
 
-void TSQLQuery::RereadStoredRows() { ReadRowsAgain(true); }
+bool TSQLQuery::RereadStoredRows() { return ReadRowsAgain(true); }
 
-void TSQLQuery::ReadRowsAgain(bool pendingToo) {
-  if (!Active()) return;
+bool TSQLQuery::ReadRowsAgain(bool pendingToo) {
+  if (!Active()) return true;
   const QString table = SelectTableName(sql_);
-  if (table.isEmpty()) return;
+  if (table.isEmpty()) return true;
   TSQLTransaction& tr = RequireTransaction();
   QSqlDatabase db = tr.Session();
-  if (!FindsRowsAgain(db, table)) return;
+  if (!FindsRowsAgain(db, table)) return true;
   const auto take = [](Row& into, int index, const QVariant& value) {
     into.original[index] = value;
     if (!into.changed[index]) into.values[index] = value;
   };
-  for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+  bool allStored = true;
+  if (pendingToo) {
+    // A row deleted meanwhile by another user needs no deletion of ours.
+    std::erase_if(deleted_, [&](Row& row) {
+      const auto stored = ReadStoredRow(db, table, row.original);
+      for (const auto& [index, value] : stored) take(row, index, value);
+      allStored = allStored && !stored.empty();
+      return stored.empty();
+    });
+  }
+  for (int r = 0; r < static_cast<int>(rows_.size());) {
     Row& row = rows_[r];
     const bool editing = state_ == TDataSetState::dsEdit && r == current_;
-    if (row.status == RowStatus::Inserted || (!pendingToo && (row.status != RowStatus::Unmodified || editing)))
+    if (row.status == RowStatus::Inserted || (!pendingToo && (row.status != RowStatus::Unmodified || editing))) {
+      ++r;
       continue;
-    for (const auto& [index, value] : ReadStoredRow(db, table, row.original)) {
+    }
+    const auto stored = ReadStoredRow(db, table, row.original);
+    if (stored.empty() && pendingToo) {
+      // Deleted meanwhile by another user: the row leaves the query, and an edit of it goes with it.
+      allStored = false;
+      if (editing) state_ = TDataSetState::dsBrowse;
+      rows_.erase(rows_.begin() + r);
+      if (current_ > r) --current_;
+      continue;
+    }
+    for (const auto& [index, value] : stored) {
       take(row, index, value);
       if (editing) take(editBuffer_, index, value);
     }
+    ++r;
+  }
+  if (!allStored) {
+    current_ = std::min(current_, static_cast<int>(rows_.size()) - 1);
+    if (current_ < 0 && !rows_.empty()) current_ = 0;
+    eofAfterLast_ = rows_.empty();
   }
   tr.EndReading();
+  Links.Notify(TDataEvent::StateChanged);
   Links.Notify(TDataEvent::DataSetChanged);
+  return allStored;
 }

@@ -188,6 +188,12 @@ TMoney ToMoney(const QVariant& v, int decimals) {
   }
 }
 
+bool Same(const QVariant& a, const QVariant& b) {
+  const bool aNull = IsNull(a);
+  const bool bNull = IsNull(b);
+  return aNull || bNull ? aNull == bNull : a == b;
+}
+
 QVariant FromDateTime(const TDateTime& dt) { return QVariant(dt.ToQDateTime()); }
 
 QVariant FromMoney(const TMoney& m) { return QVariant(m.ToDecimalString(4)); }

@@ -22,6 +22,9 @@ TDateTime ToDateTime(const QVariant& v);
 /// decimal text from its exact digits, a double as value x 10^decimals rounded.
 TMoney ToMoney(const QVariant& v, int decimals = 4);
 
+/// Two values as a driver or a control gave them: both null, or neither and equal as they stand.
+bool Same(const QVariant& a, const QVariant& b);
+
 QVariant FromDateTime(const TDateTime& dt);
 /// Money is handed to the driver as decimal text so no binary fraction creeps in.
 QVariant FromMoney(const TMoney& m);

@@ -7,6 +7,7 @@
 #include "framework/VekDBConnection.h"
 #include "framework/gui/DBEditLink.h"
 #include "framework/gui/DBLookupComboLink.h"
+#include "platform/Exception.h"
 #include "platform/sql/DataSource.h"
 #include "tests/framework/gui/EdicaoFixture.h"
 
@@ -64,10 +65,14 @@ TEST_P(DBControlsTest, Edit_WritesTypedNumbers_AndReportsTextThatIsNoNumberWhenL
   EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1250));
 
   QTest::keyClicks(&edit, "x");
-  EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1250)) << "kept while wrong";
+  EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1000))
+      << "while wrong, the field holds what it held before the typing";
+  EXPECT_THROW(produto_->Post(), EConvertError) << "a post judges the text first";
+  EXPECT_EQ(produto_->State(), TDataSetState::dsEdit);
+  EXPECT_EQ(edit.text(), "12,5x") << "kept for correction";
   emit edit.editingFinished();
   EXPECT_EQ(mensagens_.Textos(), QStringList{"\"12,5x\" is not a valid number"});
-  EXPECT_EQ(edit.text(), "12,50");
+  EXPECT_EQ(edit.text(), "10,00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DBControlsTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
+#include <QToolButton>
 
 #include "platform/Money.h"
 #include "tests/framework/gui/EdicaoFixture.h"
@@ -123,6 +126,40 @@ TEST_P(DinheiroTest, AnAmountThatNoLongerFitsOnceRoundedToItsColumn_IsRefusedAsN
       EXPECT_EQ(campo.AsMoney(), TMoney::Parse(caso.valor));
     }
   }
+}
+
+TEST_P(DinheiroTest, TextThatIsNoAmount_TypedKeyByKey_RefusesTheToolbarsSave_AndStaysForCorrection) {
+  const QString id = Produto("Com preco", "10.00");
+  auto form = FormProduto();
+  form->show();
+  ASSERT_TRUE(form->AlterarRegistro(id));
+  QLineEdit* preco = form->edits[1];
+  preco->setFocus();
+  preco->selectAll();
+  QTest::keyClicks(preco, "1.234,56");  // "1.234" alone would read as 1,234
+  EXPECT_EQ(form->qry_Dados->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1000))
+      << "the field holds nothing read from an earlier keystroke";
+  mensagens_.Limpar();
+
+  QTest::mouseClick(form->btnGravar, Qt::LeftButton);  // takes no focus: the edit is never left
+
+  EXPECT_EQ(mensagens_.Textos(), (QStringList{"\"1.234,56\" is not a valid number\rVerificar a função Gravar."}));
+  EXPECT_EQ(Scalar("select cast(VL_PRECO * 100 as integer) from T_PRODUTO_TESTE"), "1000");
+  EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsEdit);
+  EXPECT_EQ(preco->text(), "1.234,56");
+
+  // The box takes the focus to its own window: the text stays, judged by the next save.
+  QFocusEvent paraOutraJanela(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(preco, &paraOutraJanela);
+  EXPECT_EQ(mensagens_.Exibidas.size(), 1u);
+  EXPECT_EQ(preco->text(), "1.234,56");
+
+  preco->selectAll();
+  QTest::keyClicks(preco, "1234,56");
+  QTest::mouseClick(form->btnGravar, Qt::LeftButton);
+
+  EXPECT_EQ(mensagens_.Exibidas.size(), 1u) << mensagens_.Textos().join("|").toStdString();
+  EXPECT_EQ(Scalar("select cast(VL_PRECO * 100 as integer) from T_PRODUTO_TESTE"), "123456");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DinheiroTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);

@@ -319,6 +319,44 @@ TEST_P(EdicaoTest, Search_ListsRowsAndDoubleClickLoadsTheRecord) {
   EXPECT_EQ(form->edits[0]->text(), "Dois");
 }
 
+TEST_P(EdicaoTest, DoubleClickOnTheSearchListWhileEditing_AsksBeforeDiscarding_AndKeepsTheEditOnNo) {
+  Produto("Um");
+  Produto("Dois");
+  auto form = FormProduto();
+  form->show();
+  ASSERT_TRUE(form->Pesquisar());
+  QTest::mouseClick(form->btnAlterar, Qt::LeftButton);
+  ASSERT_EQ(form->qry_Dados->State(), TDataSetState::dsEdit);
+  const QString editado = form->qry_Dados->FieldByName("ID").AsString();
+  const QString nome = form->edits[0]->text();
+  form->edits[0]->selectAll();
+  QTest::keyClicks(form->edits[0], "Digitado");
+  form->pgGeral->setCurrentWidget(form->tabConsulta);
+  const int outra = form->qry_Pesquisa->RowIndex() == 0 ? 1 : 0;
+  const QRect linha = form->dbGridPesquisaBase->visualRect(form->dbGridPesquisaBase->model()->index(outra, 1));
+  const QString pergunta = "Existe um registro em edição.\rDeseja descartar as alterações?";
+
+  mensagens_.Respostas = {mrNo};
+  QTest::mouseClick(form->dbGridPesquisaBase->viewport(), Qt::LeftButton, {}, linha.center());
+  QTest::mouseDClick(form->dbGridPesquisaBase->viewport(), Qt::LeftButton, {}, linha.center());
+
+  EXPECT_EQ(mensagens_.Textos(), QStringList{pergunta});
+  EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsEdit) << "a no keeps the edit";
+  EXPECT_EQ(form->qry_Dados->FieldByName("ID").AsString(), editado);
+  EXPECT_EQ(form->edits[0]->text(), "Digitado");
+  EXPECT_TRUE(form->pnlEdit->isVisibleTo(form.get()));
+
+  mensagens_.Limpar();
+  mensagens_.Respostas = {mrYes};
+  QTest::mouseDClick(form->dbGridPesquisaBase->viewport(), Qt::LeftButton, {}, linha.center());
+
+  EXPECT_EQ(mensagens_.Textos(), QStringList{pergunta});
+  EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsBrowse);
+  EXPECT_NE(form->qry_Dados->FieldByName("ID").AsString(), editado) << "the chosen record";
+  EXPECT_EQ(form->pgGeral->currentWidget(), form->tabDados);
+  EXPECT_EQ(Scalar("select NM_PRODUTO from T_PRODUTO_TESTE where ID = " + editado), nome) << "discarded as asked";
+}
+
 TEST_P(EdicaoTest, SearchWhileInserting_AsksFirstAndKeepsTheRowOnNo) {
   Produto("Existente");
   auto form = FormProduto();

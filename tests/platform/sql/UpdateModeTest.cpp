@@ -171,12 +171,20 @@ TEST_P(UpdateModeTest, RowsAreCheckedBeforeAnyIsWritten_AndOnceSavedHoldWhatTheS
 }
 
 TEST_P(UpdateModeTest, ARowFoundAsRead_IsCheckedAgainInTheNextTransaction) {
+  // A transaction that writes from its start: on SQLite too nothing but its retaining commit begins
+  // the next one. What that commit stored in the row, which the query never read, only a check made
+  // again in the next transaction sees; the update itself would find the row by its key.
+  q_.reset();
+  tr_ = conn_->NewTransaction();
+  q_ = Consulta("select * from T_LINHA order by ID");
   q_->Edit();
   q_->FieldByName("NM").SetAsString("mudado");
   q_->Post();
   q_->CheckStoredRows();
-  tr_->RollbackRetaining();
-  db_->Exec("update T_LINHA set VL = 7 where ID = 1");
+  TSQLQuery outraEscrita(conn_->Connection(), tr_.get());
+  outraEscrita.SetSQL("update T_LINHA set VL = 7 where ID = 1");
+  outraEscrita.ExecSQL();
+  tr_->CommitRetaining();
 
   EXPECT_THROW(q_->ApplyUpdates(), ERecordChanged);
   tr_->RollbackRetaining();
