@@ -1,5 +1,7 @@
 #include "platform/sql/SqlQuery.h"
 
+#include <algorithm>
+
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -208,7 +210,7 @@ void TSQLQuery::First() {
 }
 
 void TSQLQuery::Next() {
-  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Post();
+  LeaveRow();
   if (rows_.empty()) return;
   bof_ = false;
   if (current_ + 1 < static_cast<int>(rows_.size())) ++current_;
@@ -217,7 +219,7 @@ void TSQLQuery::Next() {
 }
 
 void TSQLQuery::Prior() {
-  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Post();
+  LeaveRow();
   eofAfterLast_ = false;
   if (current_ > 0) --current_;
   else bof_ = true;
@@ -266,7 +268,7 @@ void TSQLQuery::SetFieldValue(int index, const QVariant& value) {
 void TSQLQuery::Append() {
   if (!Active()) Fail("Operation cannot be performed on an inactive dataset");
   if (ReadOnly) Fail("Dataset is read-only");
-  if (state_ != TDataSetState::dsBrowse) Post();
+  LeaveRow();
   editBuffer_ = Row();
   editBuffer_.values.assign(fields_.size(), QVariant());
   editBuffer_.original = editBuffer_.values;
@@ -296,6 +298,18 @@ void TSQLQuery::Edit() {
   state_ = TDataSetState::dsEdit;
   Links.Notify(TDataEvent::StateChanged);
   Raise(Events.AfterEdit);
+}
+
+void TSQLQuery::LeaveRow() {
+  if (state_ == TDataSetState::dsInsert) {
+    UpdateRecord();
+    // A new row nothing was typed into is dropped when the user moves on from it: no blank row is stored.
+    if (std::find(editBuffer_.changed.begin(), editBuffer_.changed.end(), true) == editBuffer_.changed.end()) {
+      Cancel();
+      return;
+    }
+  }
+  Post();
 }
 
 void TSQLQuery::Cancel() {

@@ -264,6 +264,9 @@ class TSQLQuery {
   [[noreturn]] void Fail(const QString& message) const;
   void Raise(const TDataSetEvents::THandler& handler) { if (handler) handler(*this); }
   void Scrolled();
+  /// Before the current row changes (another row chosen, a row added): posts the row being edited or
+  /// inserted, but drops a new row nothing was typed into.
+  void LeaveRow();
 
   TSQLConnection* connection_ = nullptr;
   TSQLTransaction* transaction_ = nullptr;

@@ -71,7 +71,7 @@ void TSQLQuery::Scrolled() {
 }
 
 void TSQLQuery::MoveTo(int row) {
-  Post();
+  LeaveRow();
   if (rows_.empty()) return;
   current_ = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
   bof_ = current_ == 0;
@@ -92,7 +92,7 @@ QVariant TSQLQuery::RowValue(int row, int fieldIndex) const {
 
 bool TSQLQuery::Locate(const QString& fieldName, const QVariant& value) {
   const int index = FieldByName(fieldName).Index();
-  Post();
+  LeaveRow();
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     if (SameValue(rows_[i].values[index], value)) {
       MoveTo(i);

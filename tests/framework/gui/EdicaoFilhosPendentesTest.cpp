@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include "tests/domain/QStringPrint.h"
 #include "tests/framework/gui/FilhosFixture.h"
 
 namespace {
@@ -65,9 +66,15 @@ TEST_P(FilhosPendentesTest, EveryPendingChangeOfTheChildren_IsStoredByTheToolbar
        [](FormComFilho& form) {
          QTest::mouseClick(form.btnIncluirItem, Qt::LeftButton);
          Digitar(form.editItem, "c");
-         EscolherItem(form, 0);
+         EscolherItem(form, 1);
        },
        {"a|1", "b|1", "c|1"}},
+      {"UmItemNovoDeixadoEmBranco", false,
+       [](FormComFilho& form) {
+         QTest::mouseClick(form.btnIncluirItem, Qt::LeftButton);
+         EscolherItem(form, 1);
+       },
+       {"a|1", "b|1"}},
       {"DoisItensNovosNumProdutoNovo", true,
        [](FormComFilho& form) {
          Digitar(form.editItem, "primeiro");
