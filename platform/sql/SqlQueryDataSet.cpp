@@ -41,19 +41,36 @@ TFieldType TypeOf(const QSqlField& field) {
   }
 }
 
-/// The decimals that the columns of an SQLite table declare ("numeric(15,2)"), by upper-case name:
-/// SQLite keeps a declared type as text alone, and its driver describes every number as a double.
-std::map<QString, int> SqliteDeclaredDecimals(const QSqlDatabase& db, const QString& table) {
+/// What an SQLite column's declared type says beyond what the driver describes.
+struct TSqliteDeclared {
+  TFieldType type = TFieldType::ftUnknown;  // a date type, else unknown: the driver's own description holds
+  int decimals = -1;                        // declared decimals, else -1
+};
+
+/// The date types and decimals that the columns of an SQLite table declare ("datetime", "date",
+/// "numeric(15,2)"), by upper-case name: SQLite keeps a declared type as text alone, and its driver
+/// describes every date as a string and every number as a double.
+std::map<QString, TSqliteDeclared> SqliteDeclaredTypes(const QSqlDatabase& db, const QString& table) {
   static const QRegularExpression kDecimal(QStringLiteral(R"(^\s*(numeric|decimal)\s*\(\s*\d+\s*,\s*(\d+)\s*\))"),
                                            QRegularExpression::CaseInsensitiveOption);
-  std::map<QString, int> decimals;
+  static const QRegularExpression kDate(QStringLiteral(R"(^\s*(datetime|timestamp|date|time)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  std::map<QString, TSqliteDeclared> declared;
   QSqlQuery q(db);
-  if (!q.exec("PRAGMA table_info(" + table + ")")) return decimals;
+  if (!q.exec("PRAGMA table_info(" + table + ")")) return declared;
   while (q.next()) {
-    const QRegularExpressionMatch match = kDecimal.match(q.value(2).toString());
-    if (match.hasMatch()) decimals[q.value(1).toString().toUpper()] = match.captured(2).toInt();
+    const QString type = q.value(2).toString();
+    TSqliteDeclared column;
+    if (const QRegularExpressionMatch decimal = kDecimal.match(type); decimal.hasMatch())
+      column.decimals = decimal.captured(2).toInt();
+    if (const QRegularExpressionMatch date = kDate.match(type); date.hasMatch()) {
+      const QString name = date.captured(1).toLower();
+      column.type = name == "date" ? TFieldType::ftDate : name == "time" ? TFieldType::ftTime : TFieldType::ftDateTime;
+    }
+    if (column.type != TFieldType::ftUnknown || column.decimals >= 0)
+      declared[q.value(1).toString().toUpper()] = column;
   }
-  return decimals;
+  return declared;
 }
 
 bool SameValue(const QVariant& a, const QVariant& b) {
@@ -142,14 +159,14 @@ void TSQLQuery::UpdateFieldDefs() {
   // describe (an expression, a join) keeps an unknown type.
   const QString table = SelectTableName(sql_);
   QSqlRecord described;
-  std::map<QString, int> declaredDecimals;
+  std::map<QString, TSqliteDeclared> declaredTypes;
   if (!table.isEmpty()) {
     TSQLTransaction& tr = RequireTransaction();
     {
       QSqlDatabase db = tr.Session();
       if (!tr.Run([&] {
             described = db.record(table);
-            if (db.driver()->dbmsType() == QSqlDriver::SQLite) declaredDecimals = SqliteDeclaredDecimals(db, table);
+            if (db.driver()->dbmsType() == QSqlDriver::SQLite) declaredTypes = SqliteDeclaredTypes(db, table);
             return true;
           }))
         tr.Fail(QSqlError(), QStringLiteral("Could not read the columns of table \"%1\"").arg(table));
@@ -170,8 +187,10 @@ void TSQLQuery::UpdateFieldDefs() {
       def.Required = column.requiredStatus() == QSqlField::Required;
       // Firebird's driver gives a decimal column's scale as its precision.
       if (def.DataType == TFieldType::ftBCD) def.Decimals = column.precision();
-      if (const auto declared = declaredDecimals.find(def.Name.toUpper()); declared != declaredDecimals.end())
-        def.Decimals = declared->second;
+      if (const auto declared = declaredTypes.find(def.Name.toUpper()); declared != declaredTypes.end()) {
+        if (declared->second.type != TFieldType::ftUnknown) def.DataType = declared->second.type;
+        if (declared->second.decimals >= 0) def.Decimals = declared->second.decimals;
+      }
     }
     defs.push_back(def);
   }
