@@ -304,12 +304,16 @@ void TSQLQuery::LeaveRow() {
   if (state_ == TDataSetState::dsInsert) {
     UpdateRecord();
     // A new row nothing was typed into is dropped when the user moves on from it: no blank row is stored.
-    if (std::find(editBuffer_.changed.begin(), editBuffer_.changed.end(), true) == editBuffer_.changed.end()) {
+    if (!EditTyped()) {
       Cancel();
       return;
     }
   }
   Post();
+}
+
+bool TSQLQuery::EditTyped() const {
+  return std::find(editBuffer_.changed.begin(), editBuffer_.changed.end(), true) != editBuffer_.changed.end();
 }
 
 void TSQLQuery::Cancel() {

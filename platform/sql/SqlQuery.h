@@ -267,6 +267,8 @@ class TSQLQuery {
   /// Before the current row changes (another row chosen, a row added): posts the row being edited or
   /// inserted, but drops a new row nothing was typed into.
   void LeaveRow();
+  /// Whether a field of the row being edited or inserted was set.
+  bool EditTyped() const;
 
   TSQLConnection* connection_ = nullptr;
   TSQLTransaction* transaction_ = nullptr;

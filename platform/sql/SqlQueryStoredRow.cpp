@@ -54,9 +54,7 @@ void TSQLQuery::CheckStoredRow(QSqlDatabase& db, const QString& table, const Row
 void TSQLQuery::CheckStoredRows() {
   if (UpdateMode != TUpdateMode::upWhereAll || !Active()) return;
   // The row being edited counts once something was typed in it: an edit left as read writes nothing.
-  const bool typed =
-      state_ == TDataSetState::dsEdit &&
-      std::find(editBuffer_.changed.begin(), editBuffer_.changed.end(), true) != editBuffer_.changed.end();
+  const bool typed = state_ == TDataSetState::dsEdit && EditTyped();
   std::vector<Row*> rows;
   for (Row& row : deleted_) rows.push_back(&row);
   for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
