@@ -17,6 +17,7 @@
 #include "framework/gui/BRXMensagens.h"
 #include "framework/gui/DBGridLink.h"
 #include "platform/Exception.h"
+#include "platform/sql/ControlEditListener.h"
 #include "platform/sql/DataSource.h"
 #include "platform/sql/SqlQuery.h"
 
@@ -251,6 +252,8 @@ void TBRXGUIBasicoEdicao::AdicionarFilho(TBRXFilhoEdicao* filho) {
   filho->DataSet->SetDatabase(ConexaoPrincipal().Connection());
   filho->DataSet->SetTransaction(Transacao.get());
   filho->DataSet->UpdateMode = TUpdateMode::upWhereAll;
+  edicoesDosFilhos_.push_back(
+      std::make_unique<TControlEditListener>(*filho->DataSet, [this, filho] { AntesDeEditarFilho(*filho); }));
   ListaFilhos.push_back(filho);
 }
 
@@ -348,8 +351,9 @@ void TBRXGUIBasicoEdicao::PesquisaAposAbrir(TSQLQuery&) {}
 // ---------------------------------------------------------------- page, grid and footer handlers
 
 void TBRXGUIBasicoEdicao::pgGeralChange() {
-  // The record being edited stays; only a record at rest is replaced by the search row.
-  if (pgGeral->currentWidget() != tabDados || EmEdicao(*qry_Dados)) return;
+  // The record being edited stays, and so does one whose children hold a change; only a record at
+  // rest is replaced by the search row.
+  if (pgGeral->currentWidget() != tabDados || EmEdicao(*qry_Dados) || FilhoAlterado()) return;
   if (qry_Pesquisa->State() == TDataSetState::dsBrowse && !qry_Pesquisa->IsEmpty())
     CarregarRegistro(ChavePesquisa());
 }

@@ -13,6 +13,7 @@ class QCheckBox;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class TControlEditListener;
 class TDataSource;
 class TDBGridLink;
 class TSQLQuery;
@@ -103,7 +104,8 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   /// The lookup's confirmation: closes with the current search row chosen, unless the list is empty.
   void ConfirmarSelecao();
   /// Registers a child dataset and binds it to the main connection and the form's transaction, so the
-  /// record's save and delete commit the children too. After the inherited FormCreate.
+  /// record's save and delete commit the children too; a data control that changes a child saved with
+  /// the record puts the record in edit first. After the inherited FormCreate.
   void AdicionarFilho(TBRXFilhoEdicao* filho);
 
   void Repintar() override;
@@ -172,11 +174,14 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   /// The error report of an operation: the message, a carriage return and the operation's line, in an
   /// error box or in ListaErros. A silent abort reports nothing.
   void ReportarErro(const std::exception& erro, const QString& linha);
-  /// Loads the current search row's record when the search page is shown and has rows.
-  void CarregarDaPesquisa();
-  /// Before something that would drop the record being edited: asks whether to discard it, and
-  /// cancels it on yes. True when nothing is left in edit.
+  /// Loads the current search row's record when the search page is shown and has rows, once what
+  /// would be dropped is discarded (DescartarEdicao); false when the user keeps it.
+  bool CarregarDaPesquisa();
+  /// Before something that would drop the record being edited or a child's unsaved change: asks
+  /// whether to discard them, and discards them on yes. True when nothing is left unsaved.
   bool DescartarEdicao();
+  /// Whether a child holds a change not yet saved: a row typed into, posted or removed.
+  bool FilhoAlterado();
   /// Rolls the form's transaction back with retaining after a failed operation; a failure of the
   /// rollback itself leaves the operation's error as the one reported.
   void DesfazerTransacao();
@@ -220,8 +225,11 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   /// Each new row of a child saved with the record gets its key, its status and the link to the
   /// record, whether still being inserted or already posted (another row added or chosen after it).
   void PrepararNovosFilhos(const TBRXFilhoEdicao& filho);
+  /// Before a data control changes a child: see AdicionarFilho.
+  void AntesDeEditarFilho(const TBRXFilhoEdicao& filho);
 
   /// Set while Alterar or Excluir put the record in edit after their own permission test.
   bool edicaoAutorizada_ = false;
   TDBGridLink* gridPesquisa_ = nullptr;
+  std::vector<std::unique_ptr<TControlEditListener>> edicoesDosFilhos_;
 };

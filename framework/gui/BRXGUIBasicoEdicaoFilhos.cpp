@@ -3,6 +3,8 @@
 #include "framework/BRX_App.h"
 #include "framework/VekDBConnection.h"
 #include "framework/gui/BRXGUIBasicoEdicao.h"
+#include "platform/Exception.h"
+#include "platform/sql/DataSource.h"
 #include "platform/sql/SqlQuery.h"
 
 namespace {
@@ -94,6 +96,16 @@ void TBRXGUIBasicoEdicao::PrepararNovosFilhos(const TBRXFilhoEdicao& filho) {
   if (atual >= 0) dataSet.MoveTo(atual);
 }
 
+void TBRXGUIBasicoEdicao::AntesDeEditarFilho(const TBRXFilhoEdicao& filho) {
+  // A change of a child saved with the record is a change of the record: typed into while the record
+  // is at rest, it puts the record in edit (its permission, audit columns and children with it) as
+  // typing into the record's own controls does. Where those do not edit, neither do the child's, and
+  // without a record a child row would belong to none.
+  if (!filho.AoGravar || EmEdicao(*qry_Dados)) return;
+  if (!ds_Dados->AutoEdit || !qry_Dados->Active() || qry_Dados->IsEmpty()) throw EAbort();
+  qry_Dados->Edit();
+}
+
 void TBRXGUIBasicoEdicao::CancelarFilhos() {
   for (TBRXFilhoEdicao* filho : ListaFilhos) {
     if (!filho->AoCancelar) continue;
@@ -112,7 +124,8 @@ void TBRXGUIBasicoEdicao::ExcluirFilhos() {
     const TControlsHeld controles(dataSet.Links);
     dataSet.First();
     while (!dataSet.Eof()) {
-      if (ExclusaoLogica) {
+      // A row added and never stored just goes: there is nothing stored to mark.
+      if (ExclusaoLogica && dataSet.UpdateStatus() != TUpdateStatus::usInserted) {
         dataSet.Edit();
         MarcarFilhoExcluido(dataSet, ChaveHandle25());
         dataSet.Post();

@@ -82,9 +82,11 @@ void TBRXGUIBasicoEdicao::ReportarErro(const std::exception& erro, const QString
     ListaErros->append(texto);
 }
 
-void TBRXGUIBasicoEdicao::CarregarDaPesquisa() {
-  if (pgGeral->currentWidget() == tabConsulta && qry_Pesquisa->Active() && !qry_Pesquisa->IsEmpty())
-    CarregarRegistro(ChavePesquisa());
+bool TBRXGUIBasicoEdicao::CarregarDaPesquisa() {
+  if (pgGeral->currentWidget() != tabConsulta || !qry_Pesquisa->Active() || qry_Pesquisa->IsEmpty()) return true;
+  if (!DescartarEdicao()) return false;
+  CarregarRegistro(ChavePesquisa());
+  return true;
 }
 
 void TBRXGUIBasicoEdicao::DesfazerTransacao() {
@@ -119,11 +121,25 @@ bool TBRXGUIBasicoEdicao::CarregarRegistro(const QString& chave) {
 bool TBRXGUIBasicoEdicao::Pesquisar() { return AbrirPesquisa(QString()); }
 
 bool TBRXGUIBasicoEdicao::DescartarEdicao() {
-  if (!EmEdicao(*qry_Dados)) return true;
+  if (!EmEdicao(*qry_Dados) && !FilhoAlterado()) return true;
   if (!PerguntaNaoPadrao(QStringLiteral("Existe um registro em edição.\rDeseja descartar as alterações?")))
     return false;
-  Cancelar();
-  return !EmEdicao(*qry_Dados);
+  if (EmEdicao(*qry_Dados)) Cancelar();
+  if (EmEdicao(*qry_Dados)) return false;
+  // Also what children not cancelled with the record hold, or changed while the record was at rest.
+  for (TBRXFilhoEdicao* filho : ListaFilhos) {
+    filho->DataSet->Cancel();
+    filho->DataSet->CancelUpdates();
+  }
+  return true;
+}
+
+bool TBRXGUIBasicoEdicao::FilhoAlterado() {
+  for (const TBRXFilhoEdicao* filho : ListaFilhos) {
+    const TSQLQuery& dataSet = *filho->DataSet;
+    if (dataSet.Active() && (dataSet.Modified() || dataSet.HasPendingUpdates())) return true;
+  }
+  return false;
 }
 
 bool TBRXGUIBasicoEdicao::AbrirPesquisa(const QString& valor) {
@@ -151,6 +167,8 @@ bool TBRXGUIBasicoEdicao::AbrirPesquisa(const QString& valor) {
 
 bool TBRXGUIBasicoEdicao::Novo() {
   if (!PermissaoOperacao(CodigoFuncaoIncluir)) return false;
+  // A new record is prepared on the record query loaded empty, which would drop what is unsaved.
+  if (!(ManterConsultaAberta && qry_Dados->Active()) && !DescartarEdicao()) return false;
   if (pgGeral->currentWidget() == tabConsulta) pgGeral->setCurrentWidget(tabDados);
   bool resultado = false;
   for (bool repetir = true; repetir;) {
@@ -199,8 +217,7 @@ bool TBRXGUIBasicoEdicao::Alterar() {
   Operacao = 1;
   bool resultado = false;
   try {
-    CarregarDaPesquisa();
-    if (qry_Dados->Active() && !qry_Dados->IsEmpty()) {
+    if (CarregarDaPesquisa() && qry_Dados->Active() && !qry_Dados->IsEmpty()) {
       if (pgGeral->currentWidget() == tabConsulta) pgGeral->setCurrentWidget(tabDados);
       EdicaoAutorizada autorizada(edicaoAutorizada_);
       qry_Dados->Edit();
@@ -332,8 +349,8 @@ bool TBRXGUIBasicoEdicao::Excluir() {
   bool resultado = false;
   QString chave;
   try {
-    CarregarDaPesquisa();
-    if (qry_Dados->Active() && !qry_Dados->IsEmpty() && PerguntaNaoPadrao(GetMsgConfirmaExclusao())) {
+    if (CarregarDaPesquisa() && qry_Dados->Active() && !qry_Dados->IsEmpty() &&
+        PerguntaNaoPadrao(GetMsgConfirmaExclusao())) {
       chave = ChaveRegistro();
       // A logical delete is a delete too: it needs the form to allow deleting.
       if (!PermiteExcluir) throw Exception(GetMsgExcluirDesabilitado());

@@ -1,18 +1,42 @@
 #include "framework/gui/DBEditLink.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "platform/Exception.h"
 #include "platform/sql/FieldText.h"
 #include "platform/sql/SqlQuery.h"
 
+namespace {
+
+/// Stops the mouse press being delivered now: the press whose focus change an edit refused, so that
+/// the click that tried to leave the edit (a button, a grid row) does nothing more. Gone at the next
+/// turn of the event loop, whether it stopped a press or not.
+class TPressStopper : public QObject {
+ public:
+  static void StopCurrentPress() {
+    auto* stopper = new TPressStopper;
+    QCoreApplication::instance()->installEventFilter(stopper);
+    QTimer::singleShot(0, stopper, &QObject::deleteLater);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    return true;
+  }
+};
+
+}  // namespace
+
 TDBEditLink::TDBEditLink(QLineEdit* edit, TDataSource* source, const QString& fieldName)
     : TDBControlLink(edit, source, fieldName), edit_(edit) {
   // Text set by the program counts as typed, as in the user's own edit; only the link's own display does not.
   connect(edit, &QLineEdit::textChanged, this, &TDBEditLink::Edited);
-  connect(edit, &QLineEdit::editingFinished, this, &TDBEditLink::Finished);
   edit->installEventFilter(this);
   ShowValue();
 }
@@ -44,16 +68,28 @@ void TDBEditLink::Edited(const QString& text) {
   edit_->setCursorPosition(std::min(cursor, static_cast<int>(edit_->text().size())));
 }
 
-void TDBEditLink::Finished() {
-  // The edit lost the focus to another window (a box the form shows, another program): the user did
-  // not leave it, and the text stays for correction.
-  if (!invalid_ || lostToAnotherWindow_) return;
+bool TDBEditLink::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != edit_ || event->type() != QEvent::FocusOut || !invalid_) return false;
+  const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+  // The focus went to another window (a box the form shows, another program) or to a popup: the user
+  // did not leave the edit.
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+  return RefuseLeaving(reason);
+}
+
+bool TDBEditLink::RefuseLeaving(Qt::FocusReason reason) {
+  // As on the desktop's data controls: the focus comes back before the box, so the box returns it
+  // here. A hidden edit (its page turned) cannot keep it; its text stays all the same.
+  const bool keepsFocus = edit_->isVisible() && edit_->isEnabled();
+  if (keepsFocus) edit_->setFocus(Qt::OtherFocusReason);
   try {
     ValueOf(edit_->text());
   } catch (const EConvertError& e) {
     Report(e);
   }
-  ShowValue();
+  // After the box: its own clicks go through.
+  if (keepsFocus && reason == Qt::MouseFocusReason) TPressStopper::StopCurrentPress();
+  return keepsFocus;
 }
 
 void TDBEditLink::UpdateRecord() {
@@ -61,13 +97,6 @@ void TDBEditLink::UpdateRecord() {
   const QVariant value = ValueOf(edit_->text());  // the field's message; the text stays in the edit
   invalid_ = false;
   WriteValue(value);
-}
-
-bool TDBEditLink::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && event->type() == QEvent::FocusIn) lostToAnotherWindow_ = false;
-  if (watched == edit_ && event->type() == QEvent::FocusOut)
-    lostToAnotherWindow_ = static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
-  return false;
 }
 
 QVariant TDBEditLink::ValueOf(const QString& text) const {

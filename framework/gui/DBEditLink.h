@@ -7,9 +7,10 @@
 class QLineEdit;
 
 /// Binds a line edit to a field: a text typed (or set by the program) is written into the field at
-/// once. A text that is no value of the field leaves the field as it was before the typing; it is
-/// reported when the user leaves the edit, and the field's value comes back; a post of the row (a
-/// save) refuses it with the field's message, the text kept for correction.
+/// once. While the text is no value of the field, the field holds what it held before the typing and
+/// the text stays for correction: the user who leaves the edit for another control of its window is
+/// told the field's message and kept in the edit (a click that tried to leave it does nothing more),
+/// and a post of the row (a save) refuses it with that message.
 class TDBEditLink : public TDBControlLink {
   Q_OBJECT
 
@@ -25,7 +26,9 @@ class TDBEditLink : public TDBControlLink {
 
  private:
   void Edited(const QString& text);
-  void Finished();
+  /// The user leaves the edit while its text is no value: the message is shown, and the edit keeps the
+  /// focus when it can (true: it never lost it).
+  bool RefuseLeaving(Qt::FocusReason reason);
   /// The field's value for a text, judged against the field's column; EConvertError when it is none.
   QVariant ValueOf(const QString& text) const;
 
@@ -34,5 +37,4 @@ class TDBEditLink : public TDBControlLink {
   QVariant beforeTyping_;
   bool invalid_ = false;
   bool showing_ = false;
-  bool lostToAnotherWindow_ = false;
 };

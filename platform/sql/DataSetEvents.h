@@ -44,6 +44,10 @@ class TDataSetListener {
   /// Before the row being edited is posted: what the controls hold and the row does not yet (a text
   /// being typed) is written into it; raises when a control holds what is no value of its field.
   virtual void UpdateRecord() {}
+  /// Before a control changes the dataset (its user typed into it): a listener that keeps another
+  /// dataset in step with this one (an editing form and its child) readies that one, or raises to
+  /// refuse the change.
+  virtual void BeforeControlEdit() {}
 };
 
 /// The listeners of a dataset. While controls are disabled nothing is passed on; enabling them again
@@ -69,6 +73,11 @@ class TDataSetLinks {
   void UpdateRecord() {
     if (disabled_ > 0) return;
     for (TDataSetListener* l : std::vector<TDataSetListener*>(listeners_)) l->UpdateRecord();
+  }
+
+  /// Tells every listener that a control is about to change the dataset; a listener may raise.
+  void BeforeControlEdit() {
+    for (TDataSetListener* l : std::vector<TDataSetListener*>(listeners_)) l->BeforeControlEdit();
   }
 
   void DisableControls() { ++disabled_; }

@@ -18,11 +18,13 @@ void TDataSource::SetDataSet(TSQLQuery* dataSet) {
 
 bool TDataSource::Edit() {
   if (dataSet_ == nullptr || !dataSet_->Active()) return false;
-  const TDataSetState state = dataSet_->State();
-  if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) return true;
-  if (!AutoEdit) return false;
-  dataSet_->Edit();
-  return dataSet_->State() == TDataSetState::dsEdit || dataSet_->State() == TDataSetState::dsInsert;
+  const auto editing = [this] {
+    return dataSet_->State() == TDataSetState::dsEdit || dataSet_->State() == TDataSetState::dsInsert;
+  };
+  if (!editing() && !AutoEdit) return false;
+  dataSet_->Links.BeforeControlEdit();
+  if (!editing()) dataSet_->Edit();
+  return editing();
 }
 
 void TDataSource::DataEvent(TDataEvent event) {

@@ -32,7 +32,8 @@ class TDataSource : public QObject, private TDataSetListener {
   bool AutoEdit = true;
 
   /// Readies the dataset for a control's change: true when it is already in edit or insert, or when
-  /// AutoEdit put it in edit. Errors of the dataset's edit (a refused edit) reach the caller.
+  /// AutoEdit put it in edit. The dataset's listeners hear of the change first (BeforeControlEdit).
+  /// Errors of the dataset's edit and of its listeners (a refused edit) reach the caller.
   bool Edit();
 
   /// The controls asked to write what they hold before the dataset posts its row (not owned).

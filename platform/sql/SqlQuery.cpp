@@ -203,6 +203,7 @@ void TSQLQuery::ExecSQL() {
 bool TSQLQuery::Eof() const { return rows_.empty() || eofAfterLast_; }
 
 void TSQLQuery::First() {
+  LeaveRow();
   current_ = rows_.empty() ? -1 : 0;
   bof_ = true;
   eofAfterLast_ = rows_.empty();
@@ -227,6 +228,7 @@ void TSQLQuery::Prior() {
 }
 
 void TSQLQuery::Last() {
+  LeaveRow();
   current_ = static_cast<int>(rows_.size()) - 1;
   bof_ = rows_.empty();
   eofAfterLast_ = rows_.empty();
@@ -262,6 +264,7 @@ void TSQLQuery::SetFieldValue(int index, const QVariant& value) {
     Fail(QStringLiteral("Not in insert or edit mode: field \"%1\"").arg(fields_.at(index)->FieldName()));
   editBuffer_.values[index] = value;
   editBuffer_.changed[index] = true;
+  editBuffer_.modified = true;
   Links.Notify(TDataEvent::RecordChanged);
 }
 
@@ -282,6 +285,8 @@ void TSQLQuery::Append() {
     Cancel();
     throw;
   }
+  // What the new-row event set are the row's defaults: a row left with them alone was not filled in.
+  editBuffer_.modified = false;
   Raise(Events.AfterInsert);
 }
 
@@ -295,6 +300,7 @@ void TSQLQuery::Edit() {
   }
   Raise(Events.BeforeEdit);
   editBuffer_ = rows_[current_];
+  editBuffer_.modified = false;
   state_ = TDataSetState::dsEdit;
   Links.Notify(TDataEvent::StateChanged);
   Raise(Events.AfterEdit);
@@ -304,12 +310,16 @@ void TSQLQuery::LeaveRow() {
   if (state_ == TDataSetState::dsInsert) {
     UpdateRecord();
     // A new row nothing was typed into is dropped when the user moves on from it: no blank row is stored.
-    if (!EditTyped()) {
+    if (!editBuffer_.modified) {
       Cancel();
       return;
     }
   }
   Post();
+}
+
+bool TSQLQuery::Modified() const {
+  return (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) && editBuffer_.modified;
 }
 
 bool TSQLQuery::EditTyped() const {

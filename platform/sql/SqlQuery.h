@@ -170,6 +170,9 @@ class TSQLQuery {
   bool HasPendingUpdates() const;
   /// Whether the current row was inserted or changed since it was read, and not yet applied.
   TUpdateStatus UpdateStatus() const;
+  /// Whether a field of the row being edited or inserted was set since it went into edit, or for a
+  /// new row since its new-row event filled it: the program's defaults are no change of the user's.
+  bool Modified() const;
 
   // For forms and their controls (SqlQueryDataSet.cpp).
   /// Makes the first row whose field equals the value (compared as text, exactly) the current one.
@@ -229,6 +232,8 @@ class TSQLQuery {
     RowStatus status = RowStatus::Unmodified;
     /// The running transaction (RunStamp) in which the row was found still as read; 0 for none.
     uint64_t checkedIn = 0;
+    /// While the row is edited or inserted: see Modified.
+    bool modified = false;
   };
 
   TSQLTransaction& RequireTransaction();
@@ -264,10 +269,10 @@ class TSQLQuery {
   [[noreturn]] void Fail(const QString& message) const;
   void Raise(const TDataSetEvents::THandler& handler) { if (handler) handler(*this); }
   void Scrolled();
-  /// Before the current row changes (another row chosen, a row added): posts the row being edited or
-  /// inserted, but drops a new row nothing was typed into.
+  /// Before the current row changes (another row chosen, the first or last, a row added): posts the
+  /// row being edited or inserted, but drops a new row nothing was set in beyond its new-row event.
   void LeaveRow();
-  /// Whether a field of the row being edited or inserted was set.
+  /// Whether the row being edited or inserted has a field to write.
   bool EditTyped() const;
 
   TSQLConnection* connection_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "framework/VekDBConnection.h"
 #include "framework/gui/DBEditLink.h"
@@ -10,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/sql/DataSource.h"
 #include "tests/framework/gui/EdicaoFixture.h"
+#include "tests/support/gui/JanelaAtiva.h"
 
 namespace {
 
@@ -54,25 +56,41 @@ TEST_P(DBControlsTest, LookupCombo_ShowsTheRowOfTheKeyAndWritesTheChosenKey) {
   EXPECT_EQ(combo.currentText(), "bia") << "and so does a list read again";
 }
 
-TEST_P(DBControlsTest, Edit_WritesTypedNumbers_AndReportsTextThatIsNoNumberWhenLeft) {
+TEST_P(DBControlsTest, Edit_WritesTypedNumbers_AndKeepsTextThatIsNoNumber_ReportingItWhenLeft) {
   TDataSource fonte(produto_.get());
-  QLineEdit edit;
-  new TDBEditLink(&edit, &fonte, "VL_PRECO");
-  EXPECT_EQ(edit.text(), "10,00");
+  QWidget janela;
+  auto* edit = new QLineEdit(&janela);
+  auto* outro = new QLineEdit(&janela);
+  auto* layout = new QVBoxLayout(&janela);
+  layout->addWidget(edit);
+  layout->addWidget(outro);
+  new TDBEditLink(edit, &fonte, "VL_PRECO");
+  EXPECT_EQ(edit->text(), "10,00");
+  ASSERT_TRUE(ExibirAtiva(janela));
+  edit->setFocus();
 
-  edit.clear();
-  QTest::keyClicks(&edit, "12,5");
+  edit->clear();
+  QTest::keyClicks(edit, "12,5");
   EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1250));
 
-  QTest::keyClicks(&edit, "x");
+  QTest::keyClicks(edit, "x");
   EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1000))
       << "while wrong, the field holds what it held before the typing";
   EXPECT_THROW(produto_->Post(), EConvertError) << "a post judges the text first";
   EXPECT_EQ(produto_->State(), TDataSetState::dsEdit);
-  EXPECT_EQ(edit.text(), "12,5x") << "kept for correction";
-  emit edit.editingFinished();
+  EXPECT_EQ(edit->text(), "12,5x") << "kept for correction";
+
+  QTest::mouseClick(outro, Qt::LeftButton);
   EXPECT_EQ(mensagens_.Textos(), QStringList{"\"12,5x\" is not a valid number"});
-  EXPECT_EQ(edit.text(), "10,00");
+  EXPECT_EQ(edit->text(), "12,5x") << "never replaced by the field's value";
+  EXPECT_TRUE(edit->hasFocus()) << "the user stays in the edit";
+  EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1000));
+
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::mouseClick(outro, Qt::LeftButton);
+  EXPECT_EQ(mensagens_.Exibidas.size(), 1u) << "corrected, it is left without a word";
+  EXPECT_TRUE(outro->hasFocus());
+  EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1250));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DBControlsTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);

@@ -11,6 +11,7 @@
 
 #include "platform/DateTime.h"
 #include "tests/framework/gui/EdicaoFixture.h"
+#include "tests/support/gui/JanelaAtiva.h"
 
 namespace {
 
@@ -88,26 +89,30 @@ TEST_P(DataHoraTest, TypedDateTime_IsStoredAsTheMomentItNames_AndShownAsTheEditS
   }
 }
 
-TEST_P(DataHoraTest, TextThatIsNoDateTime_IsReportedWhenTheEditIsLeft_AndTheStoredMomentStays) {
+TEST_P(DataHoraTest, TextThatIsNoDateTime_IsReportedWhenTheEditIsLeft_KeptThere_AndNeverStored) {
   for (const char* digitado : {"31/02/2024 10:00:00", "amanhã"}) {
     SCOPED_TRACE(digitado);
     const QString id = ProdutoDasDez();
     auto form = FormAberto(id);
+    ASSERT_TRUE(ExibirAtiva(*form));
     QLineEdit* edit = form->edits[1];
     edit->setFocus();
     edit->selectAll();
     Digitar(edit, QString::fromUtf8(digitado));
     mensagens_.Limpar();
-    QTest::keyClick(edit, Qt::Key_Return);  // leaves the edit: a text that is no date-time is reported
+    QTest::mouseClick(form->edits[0], Qt::LeftButton);  // leaves the edit: a text that is no date-time is reported
 
-    EXPECT_EQ(mensagens_.Textos().join("|").toStdString(),
-              "\"" + std::string(digitado) + "\" is not a valid date and time");
-    EXPECT_EQ(edit->text().toStdString(), "05/06/2024 10:00:00") << "the edit shows the field's value again";
+    const std::string mensagem = "\"" + std::string(digitado) + "\" is not a valid date and time";
+    EXPECT_EQ(mensagens_.Textos().join("|").toStdString(), mensagem);
+    EXPECT_EQ(edit->text(), QString::fromUtf8(digitado)) << "kept for correction";
+    EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(Iso(form->qry_Dados->FieldByName("DT_INCLUIU").AsDateTime()), "2024-06-05 10:00:00");
 
     mensagens_.Limpar();
     QTest::mouseClick(form->btnGravar, Qt::LeftButton);
+    EXPECT_EQ(mensagens_.Textos().join("|").toStdString(), mensagem + "\rVerificar a função Gravar.");
     EXPECT_EQ(Guardado(id), "2024-06-05 10:00:00");
+    EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsEdit);
   }
 }
 

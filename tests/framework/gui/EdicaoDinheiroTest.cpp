@@ -9,6 +9,7 @@
 
 #include "platform/Money.h"
 #include "tests/framework/gui/EdicaoFixture.h"
+#include "tests/support/gui/JanelaAtiva.h"
 
 namespace {
 
@@ -109,18 +110,19 @@ TEST_P(DinheiroTest, AnAmountThatNoLongerFitsOnceRoundedToItsColumn_IsRefusedAsN
     SCOPED_TRACE(std::string(caso.coluna) + " " + caso.digitado);
     auto form = FormValores();
     ASSERT_TRUE(form->Novo());
-    form->show();
+    ASSERT_TRUE(ExibirAtiva(*form));
     QLineEdit* edit = EditDe(*form, caso.coluna);
     edit->setFocus();
     mensagens_.Limpar();
     edit->setText(caso.digitado);
-    QTest::keyClick(edit, Qt::Key_Return);  // leaves the edit: a text that is no amount is reported
+    QTest::keyClick(edit, Qt::Key_Tab);  // leaves the edit: a text that is no amount is reported
 
     TField& campo = form->qry_Dados->FieldByName(caso.coluna);
     if (QString(caso.valor).isEmpty()) {
       EXPECT_EQ(mensagens_.Textos(), QStringList{QStringLiteral("\"%1\" is not a valid number").arg(caso.digitado)});
       EXPECT_TRUE(campo.IsNull()) << campo.AsString().toStdString();
-      EXPECT_EQ(edit->text(), "");
+      EXPECT_EQ(edit->text(), caso.digitado) << "kept for correction";
+      EXPECT_TRUE(edit->hasFocus());
     } else {
       EXPECT_TRUE(mensagens_.Textos().isEmpty()) << mensagens_.Textos().join("|").toStdString();
       EXPECT_EQ(campo.AsMoney(), TMoney::Parse(caso.valor));
