@@ -9,6 +9,7 @@
 
 #include "tests/domain/QStringPrint.h"
 #include "tests/framework/gui/FilhosFixture.h"
+#include "tests/support/gui/JanelaAtiva.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ using namespace filhos_fixture;
 
 class FilhosPendentesTest : public FilhosTest {
  protected:
+  /// What a form sets in each new item as it is added: its defaults, not the operator's typing.
+  static void PadroesDoItem(TSQLQuery& itens) { itens.FieldByName("GEN_SITUACAO_ID").SetAsInteger(1); }
   /// The product's stored items in order of description: "description|status", each with its own key.
   QStringList ItensGuardados(const QString& produto) {
     auto q = app_->connection->NewQuery(
@@ -35,7 +38,7 @@ class FilhosPendentesTest : public FilhosTest {
     const QString produto = Produto("Lido");
     Item(produto, "a");
     Item(produto, "b");
-    form.show();
+    EXPECT_TRUE(ExibirAtiva(form));
     EXPECT_TRUE(form.AlterarRegistro(produto));
     return produto;
   }
@@ -75,6 +78,21 @@ TEST_P(FilhosPendentesTest, EveryPendingChangeOfTheChildren_IsStoredByTheToolbar
          EscolherItem(form, 1);
        },
        {"a|1", "b|1"}},
+      {"UmItemNovoSoComOsPadroesDoEventoDeNovaLinha", false,
+       [](FormComFilho& form) {
+         form.itens.Events.OnNewRecord = PadroesDoItem;
+         QTest::mouseClick(form.btnIncluirItem, Qt::LeftButton);
+         EscolherItem(form, 1);
+       },
+       {"a|1", "b|1"}},
+      {"UmItemNovoComOsPadroes_Digitado", false,
+       [](FormComFilho& form) {
+         form.itens.Events.OnNewRecord = PadroesDoItem;
+         QTest::mouseClick(form.btnIncluirItem, Qt::LeftButton);
+         Digitar(form.editItem, "c");
+         EscolherItem(form, 1);
+       },
+       {"a|1", "b|1", "c|1"}},
       {"DoisItensNovosNumProdutoNovo", true,
        [](FormComFilho& form) {
          Digitar(form.editItem, "primeiro");
@@ -88,7 +106,7 @@ TEST_P(FilhosPendentesTest, EveryPendingChangeOfTheChildren_IsStoredByTheToolbar
     auto form = Form();
     QString produto;
     if (caso.novo) {
-      form->show();
+      ASSERT_TRUE(ExibirAtiva(*form));
       ASSERT_TRUE(form->Novo());
       produto = form->qry_Dados->FieldByName("ID").AsString();
     } else {
@@ -114,7 +132,7 @@ TEST_P(FilhosPendentesTest, AChildWhosePendingChangesCannotBeWritten_FailsTheSav
   const QString produto = Produto("Lido");
   Item(produto, "preso");  // the database refuses to change or delete it while its product exists
   Item(produto, "b");
-  form->show();
+  ASSERT_TRUE(ExibirAtiva(*form));
   ASSERT_TRUE(form->AlterarRegistro(produto));
   EscolherItem(*form, 1);
   Digitar(form->editItem, "b mudado");

@@ -9,7 +9,8 @@
 //   T_PEDIDO_TESTE       an order whose trigger stamps NU_VERSAO at each write of it, and whose
 //                        VL_TOTAL a trigger of its items keeps (the sum of its active items)
 //   T_PEDIDO_ITEM_TESTE  the items of an order: ID from GEN_T_PEDIDO_ITEM_TESTE_ID, T_PEDIDO_ID
-//   T_VALOR_TESTE        amounts of 1 to 4 decimals (VL_1 to VL_4), keyed by ID from GEN_T_VALOR_TESTE_ID
+//   T_VALOR_TESTE        amounts of 1 to 4 decimals (VL_1 to VL_4), a count, a date, a time and a
+//                        date-time, keyed by ID from GEN_T_VALOR_TESTE_ID
 //
 // Screen FRM_PRODUTO and FRM_NOTA with the functions FN_VER, FN_INCLUIR, FN_ALTERAR and FN_EXCLUIR:
 // profile 10 holds them all, profile 20 only FN_VER, profile 30 FN_VER and FN_INCLUIR. The
@@ -125,7 +126,8 @@ inline QString TabelasDeTeste(TestDatabase::Kind kind) {
       "create table T_PEDIDO_ITEM_TESTE (ID bigint not null primary key, T_PEDIDO_ID bigint, "
       "  DE_ITEM varchar(60), VL_ITEM numeric(15,2), NU_GRAVACOES integer, GEN_SITUACAO_ID integer);"
       "create table T_VALOR_TESTE (ID bigint not null primary key, VL_1 numeric(15,1), VL_2 numeric(15,2), "
-      "  VL_3 numeric(15,3), VL_4 numeric(15,4), GEN_SITUACAO_ID integer)";
+      "  VL_3 numeric(15,3), VL_4 numeric(15,4), NU_QTDE integer, DT_DIA date, HR_HORA time, DH_MOMENTO " +
+      dataHora + ", GEN_SITUACAO_ID integer)";
   if (firebird)
     ddl +=
         ";create generator GEN_T_PRODUTO_TESTE_ID;create generator GEN_T_ITEM_TESTE_ID;"

@@ -30,12 +30,13 @@ struct Registro {
 inline Registro Produtos() { return {"T_PRODUTO_TESTE", "GEN_T_PRODUTO_TESTE_ID", {"NM_PRODUTO"}, "T_PRODUTO_ID"}; }
 
 /// A form over `registro` (the product form by default) with one child dataset over `tabela`, selected
-/// by `cod`. The record page lists the children in a grid, edits the chosen one's DE_ITEM in a line
-/// edit, and adds or removes a child with two tool buttons, which take no focus.
+/// by `cod`, in the normal layout unless told otherwise. The record page lists the children in a grid,
+/// edits the chosen one's DE_ITEM in a line edit, and adds or removes a child with two tool buttons,
+/// which take no focus.
 class FormComFilho : public FormTeste {
  public:
-  FormComFilho(TBRXFilhoEdicao entrada, QString tabela, const Registro& registro = Produtos())
-      : FormTeste(tpNormal, "FRM_PRODUTO", registro.tabela, registro.gerador, registro.campos),
+  FormComFilho(TBRXFilhoEdicao entrada, QString tabela, const Registro& registro = Produtos(), int tipo = tpNormal)
+      : FormTeste(tipo, "FRM_PRODUTO", registro.tabela, registro.gerador, registro.campos),
         filho(std::move(entrada)),
         ds_Itens(new TDataSource(&itens, this)),
         gradeItens(new QTableView(tabDadosGeral)),
