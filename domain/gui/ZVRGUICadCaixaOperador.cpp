@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -78,9 +77,8 @@ void TZVRGUICADCAIXAOPERADOR::FormCreate() {
   CodigoFuncao = kFuncaoAbrir;
   TBRXGUIBasicoEdicao::FormCreate();
   SetTitulo(QStringLiteral("Abertura de caixa do operador"));
-  pgDados->tabBar()->hide();
-  pgDados->setDocumentMode(true);
-  pgGeral->tabBar()->hide();
+  OcultarAbas(pgDados);
+  OcultarAbas(pgGeral);
   SetExibeTitulo(true);
   resize(width(), height() - 20);
 }

@@ -205,8 +205,7 @@ void TBRXGUIBasicoEdicao::FormCreate() {
       pgGeral->setTabVisible(pgGeral->indexOf(tabConsulta), false);
       SetExibeRodape(true);
       SetExibeBarraBotoes(false);
-      pgGeral->tabBar()->hide();
-      pgGeral->setDocumentMode(true);  // without tabs, no frame of its own either
+      OcultarAbas(pgGeral);
       resize(width(), height() - 20);
       break;
     case tpEdicaoSimples:
@@ -220,8 +219,7 @@ void TBRXGUIBasicoEdicao::FormCreate() {
       SetExibeRodape(true);
       pgGeral->setCurrentWidget(tabConsulta);
       pgConsulta->setCurrentWidget(tabConsultaRegistros);
-      pgGeral->tabBar()->hide();
-      pgGeral->setDocumentMode(true);
+      OcultarAbas(pgGeral);
       ds_Dados->AutoEdit = false;
       resize(width(), height() - 20);
       break;
@@ -234,6 +232,13 @@ void TBRXGUIBasicoEdicao::FormCreate() {
 void TBRXGUIBasicoEdicao::FormShow() {
   TBRXGUIBasicoBotoes::FormShow();
   AtualizarBotoes();
+}
+
+void TBRXGUIBasicoEdicao::OcultarAbas(QTabWidget* paginas) {
+  paginas->tabBar()->hide();
+  paginas->setDocumentMode(true);  // without tabs, no frame of its own either
+  // Its hidden tabs would be a stop of the Tab key that takes no focus, where the key goes no further.
+  paginas->setFocusPolicy(Qt::NoFocus);
 }
 
 void TBRXGUIBasicoEdicao::SetExibirErros(bool exibir) {

@@ -187,6 +187,8 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   void DesfazerTransacao();
   /// The key (CampoChave) of the current search row.
   QString ChavePesquisa();
+  /// Hides the tabs of a page control whose pages the form turns itself.
+  static void OcultarAbas(QTabWidget* paginas);
   /// The program's main connection; raises when there is none.
   static TVekDBConnection& ConexaoPrincipal();
   /// The logged-in user's ID, in whose name rows are filled; raises when nobody is logged in.

@@ -15,6 +15,7 @@
 #include "tests/domain/QStringPrint.h"
 #include "tests/support/DatabaseKinds.h"
 #include "tests/support/OutrosEscritores.h"
+#include "tests/support/gui/JanelaAtiva.h"
 #include "tests/support/gui/MensagensRoteiro.h"
 #include "tests/support/gui/TelasFixture.h"
 
@@ -77,11 +78,13 @@ class CaixaOperadorTest : public testing::TestWithParam<TestDatabase::Kind> {
     return base_->Money("select VL_ABERTURA from FIN_CAIXAOPERADOR where ID = :ID", {{"ID", id.toLongLong()}});
   }
 
-  /// Runs `passos` on the dialog once it is shown modally by Abrir, and answers the ID Abrir gave.
+  /// Runs `passos` on the dialog once it is shown modally by Abrir and is the active window, the one
+  /// the operator works in, and answers the ID Abrir gave.
   QString AbrirNoDialogo(const QString& caixa, const std::function<void(TZVRGUICADCAIXAOPERADOR&)>& passos) {
     auto form = CriarFormCaixaOperador(TBRXGUIBasicoEdicao::tpDialogoSimples);
     bool deixadoAberto = false;
     QTimer::singleShot(0, form.get(), [&] {
+      EXPECT_TRUE(ExibirAtiva(*form));
       passos(*form);
       // Steps that left the dialog open (a Confirmar that did nothing) fail the test instead of hanging it.
       deixadoAberto = form->isVisible();
@@ -201,6 +204,76 @@ TEST_P(CaixaOperadorTest, Dialog_ConfirmarRefusedByTheDatabase_KeepsTheBalanceTy
   EXPECT_EQ(Operadores(), 1);
 }
 
+TEST_P(CaixaOperadorTest, Dialog_BalanceThatIsNoNumber_LeftByConfirmarEnterOrTab_StaysForCorrection_ThenIsSaved) {
+  struct Saida {
+    const char* nome;
+    std::function<void(TZVRGUICADCAIXAOPERADOR&)> sair;       // leaves the balance edit
+    std::function<void(TZVRGUICADCAIXAOPERADOR&)> confirmar;  // confirms from the balance edit
+  };
+  const auto cliqueEmConfirmar = [](TZVRGUICADCAIXAOPERADOR& f) {
+    QTest::mouseClick(f.btnConfirmarTelaSimples, Qt::LeftButton);
+  };
+  // A key that leaves the balance for Confirmar; once there, Return presses it.
+  const auto teclaParaConfirmar = [](Qt::Key tecla) {
+    return std::pair{[tecla](TZVRGUICADCAIXAOPERADOR& f) { QTest::keyClick(f.dbEditSaldoInicial, tecla); },
+                     [tecla](TZVRGUICADCAIXAOPERADOR& f) {
+                       QTest::keyClick(f.dbEditSaldoInicial, tecla);
+                       EXPECT_EQ(QApplication::focusWidget(), f.btnConfirmarTelaSimples);
+                       QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);  // to the control with the focus
+                     }};
+  };
+  const auto [enterNoSaldo, enterEmConfirmar] = teclaParaConfirmar(Qt::Key_Return);
+  const auto [tabNoSaldo, tabEmConfirmar] = teclaParaConfirmar(Qt::Key_Tab);
+  const Saida saidas[] = {
+      {"CliqueEmConfirmar", cliqueEmConfirmar, cliqueEmConfirmar},
+      {"EnterNoSaldo", enterNoSaldo, enterEmConfirmar},
+      {"TabNoSaldo", tabNoSaldo, tabEmConfirmar},
+  };
+  for (const Saida& saida : saidas) {
+    SCOPED_TRACE(saida.nome);
+    base_->Limpar();
+    mensagens_.Limpar();
+    const QString caixa = CaixaGeral();
+    QStringList aoSair;
+    int linhasAoSair = -1;
+    bool abertoAoSair = false, focoNoSaldo = false;
+    QString textoAoSair;
+    TDataSetState estadoAoSair = TDataSetState::dsInactive;
+    TMoney saldoAoSair;
+    QString idNaTela;
+    const QString id = AbrirNoDialogo(caixa, [&](TZVRGUICADCAIXAOPERADOR& form) {
+      idNaTela = form.qry_Dados->FieldByName("ID").AsString();
+      QTest::keyClicks(form.dbEditSaldoInicial, "1.234,56");  // over the "0" selected
+      saida.sair(form);
+      aoSair = mensagens_.Textos();
+      linhasAoSair = Operadores();
+      abertoAoSair = form.isVisible();
+      textoAoSair = form.dbEditSaldoInicial->text();
+      focoNoSaldo = form.dbEditSaldoInicial->hasFocus();
+      estadoAoSair = form.qry_Dados->State();
+      saldoAoSair = form.qry_Dados->FieldByName("VL_ABERTURA").AsMoney();
+      if (!abertoAoSair) return;
+
+      form.dbEditSaldoInicial->selectAll();
+      QTest::keyClicks(form.dbEditSaldoInicial, "1234,56");
+      saida.confirmar(form);
+    });
+    EXPECT_EQ(aoSair, QStringList{"\"1.234,56\" is not a valid number"});
+    EXPECT_EQ(linhasAoSair, 0) << "nothing saved";
+    EXPECT_TRUE(abertoAoSair);
+    EXPECT_EQ(textoAoSair, QStringLiteral("1.234,56")) << "kept for correction";
+    EXPECT_TRUE(focoNoSaldo) << "the operator stays in the balance";
+    EXPECT_EQ(estadoAoSair, TDataSetState::dsInsert);
+    EXPECT_EQ(saldoAoSair, TMoney())
+        << "the balance before the typing, no part of the text (\"1.234\" alone is a number)";
+
+    EXPECT_EQ(id, idNaTela) << mensagens_.Textos().join("|").toStdString();
+    EXPECT_EQ(Saldo(id), TMoney::FromCents(123456));
+    EXPECT_EQ(Operadores(), 1);
+    EXPECT_EQ(mensagens_.Exibidas.size(), 1u) << mensagens_.Textos().join("|").toStdString();
+  }
+}
+
 TEST_P(CaixaOperadorTest, Dialog_Open_LetsOtherWritersWrite) {
   const QString caixa = CaixaGeral();
   QString aoAbrir, aoDigitar;
@@ -257,6 +330,7 @@ TEST_P(CaixaOperadorTest, PerguntarAberturaCaixa_NoTouchesNothing_YesOpensTheGen
   QTimer::singleShot(0, [] {
     auto* form = qobject_cast<TZVRGUICADCAIXAOPERADOR*>(QApplication::activeModalWidget());
     ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(ExibirAtiva(*form));
     QTest::keyClicks(form->dbEditSaldoInicial, "20");
     QTest::mouseClick(form->btnConfirmarTelaSimples, Qt::LeftButton);
   });
