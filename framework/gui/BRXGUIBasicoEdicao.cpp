@@ -128,6 +128,9 @@ void TBRXGUIBasicoEdicao::MontarPaginas() {
 
   pgGeral->addTab(tabConsulta, QStringLiteral("Consulta"));
   pgGeral->addTab(tabDados, QStringLiteral("Ficha"));
+  // A tab takes the focus when clicked, as the desktop's page controls do: an edit that keeps the
+  // focus for a text to be corrected keeps its page too.
+  for (QTabWidget* paginas : {pgGeral, pgConsulta, pgDados}) paginas->tabBar()->setFocusPolicy(Qt::StrongFocus);
   static_cast<QVBoxLayout*>(pnl_FormBasico->layout())->addWidget(Panel3, 1);
 
   connect(pgGeral, &QTabWidget::currentChanged, this, [this] { pgGeralChange(); });
@@ -258,7 +261,7 @@ void TBRXGUIBasicoEdicao::AdicionarFilho(TBRXFilhoEdicao* filho) {
   filho->DataSet->SetTransaction(Transacao.get());
   filho->DataSet->UpdateMode = TUpdateMode::upWhereAll;
   edicoesDosFilhos_.push_back(
-      std::make_unique<TControlEditListener>(*filho->DataSet, [this, filho] { AntesDeEditarFilho(*filho); }));
+      std::make_unique<TControlEditListener>(*filho->DataSet, [this, filho] { AntesDeEditarFilho(filho); }));
   ListaFilhos.push_back(filho);
 }
 

@@ -228,10 +228,12 @@ class TBRXGUIBasicoEdicao : public TBRXGUIBasicoBotoes {
   /// record, whether still being inserted or already posted (another row added or chosen after it).
   void PrepararNovosFilhos(const TBRXFilhoEdicao& filho);
   /// Before a data control changes a child: see AdicionarFilho.
-  void AntesDeEditarFilho(const TBRXFilhoEdicao& filho);
+  void AntesDeEditarFilho(const TBRXFilhoEdicao* filho);
 
   /// Set while Alterar or Excluir put the record in edit after their own permission test.
   bool edicaoAutorizada_ = false;
   TDBGridLink* gridPesquisa_ = nullptr;
   std::vector<std::unique_ptr<TControlEditListener>> edicoesDosFilhos_;
+  /// The child a data control is typing into while the record follows it into edit.
+  TSQLQuery* filhoEmDigitacao_ = nullptr;
 };

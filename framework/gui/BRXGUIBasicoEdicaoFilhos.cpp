@@ -1,5 +1,9 @@
 // The child datasets of the generic editing form follow its record: loaded, appended to, edited,
 // saved, cancelled and deleted with it. Nothing is caught here: the calling operation reports.
+#include <algorithm>
+
+#include <QScopedValueRollback>
+
 #include "framework/BRX_App.h"
 #include "framework/VekDBConnection.h"
 #include "framework/gui/BRXGUIBasicoEdicao.h"
@@ -46,10 +50,14 @@ void TBRXGUIBasicoEdicao::EditarFilhos() {
   for (TBRXFilhoEdicao* filho : ListaFilhos) {
     if (!filho->AoEditar) continue;
     TSQLQuery& dataSet = *filho->DataSet;
+    if (EmEdicao(dataSet)) continue;
     if (!dataSet.IsEmpty()) {
       dataSet.Edit();
       continue;
     }
+    // An empty child is read again for the record, unless that would drop its removals not yet saved,
+    // or it is the child being typed into: the keystroke goes to a new row, not to one read meanwhile.
+    if (dataSet.HasPendingUpdates() || &dataSet == filhoEmDigitacao_) continue;
     dataSet.Close();
     const QString campo = ChaveHandle25() ? QStringLiteral("handle25") : QStringLiteral("ID");
     dataSet.ParamByName(QStringLiteral("cod")).SetAsString(qry_Dados->FieldByName(campo).AsString());
@@ -65,7 +73,8 @@ void TBRXGUIBasicoEdicao::GravarFilhos() {
   for (TBRXFilhoEdicao* filho : ListaFilhos) {
     if (!filho->AoGravar) continue;
     TSQLQuery& dataSet = *filho->DataSet;
-    dataSet.Post();
+    // The row at hand is stored, but not a new one nobody typed into (its new-row defaults aside).
+    dataSet.CheckBrowseMode();
     PrepararNovosFilhos(*filho);
     dataSet.ApplyUpdates();
   }
@@ -96,13 +105,16 @@ void TBRXGUIBasicoEdicao::PrepararNovosFilhos(const TBRXFilhoEdicao& filho) {
   if (atual >= 0) dataSet.MoveTo(atual);
 }
 
-void TBRXGUIBasicoEdicao::AntesDeEditarFilho(const TBRXFilhoEdicao& filho) {
+void TBRXGUIBasicoEdicao::AntesDeEditarFilho(const TBRXFilhoEdicao* filho) {
+  // An entry no longer registered (its creator may have freed it) is none of the record's business.
+  if (std::find(ListaFilhos.begin(), ListaFilhos.end(), filho) == ListaFilhos.end()) return;
   // A change of a child saved with the record is a change of the record: typed into while the record
   // is at rest, it puts the record in edit (its permission, audit columns and children with it) as
   // typing into the record's own controls does. Where those do not edit, neither do the child's, and
   // without a record a child row would belong to none.
-  if (!filho.AoGravar || EmEdicao(*qry_Dados)) return;
+  if (!filho->AoGravar || EmEdicao(*qry_Dados)) return;
   if (!ds_Dados->AutoEdit || !qry_Dados->Active() || qry_Dados->IsEmpty()) throw EAbort();
+  const QScopedValueRollback<TSQLQuery*> emDigitacao(filhoEmDigitacao_, filho->DataSet);
   qry_Dados->Edit();
 }
 

@@ -12,23 +12,36 @@
 
 namespace {
 
-/// Stops the mouse press being delivered now: the press whose focus change an edit refused, so that
-/// the click that tried to leave the edit (a button, a grid row) does nothing more. Gone at the next
-/// turn of the event loop, whether it stopped a press or not.
-class TPressStopper : public QObject {
+/// Stops the mouse press (or wheel turn) being delivered now, whose focus change an edit refused, and
+/// the context menu the window makes of it at once, so that the click that tried to leave the edit (a
+/// button, a grid row, a tab, a combo's wheel, a right click) does nothing more. Gone at the next turn
+/// of the event loop.
+class TClickStopper : public QObject {
  public:
-  static void StopCurrentPress() {
-    auto* stopper = new TPressStopper;
+  static void StopCurrentClick() {
+    auto* stopper = new TClickStopper;
     QCoreApplication::instance()->installEventFilter(stopper);
     QTimer::singleShot(0, stopper, &QObject::deleteLater);
   }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonPress) return false;
-    QCoreApplication::instance()->removeEventFilter(this);
-    return true;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        if (stopped_) return false;
+        stopped_ = true;
+        return true;
+      case QEvent::ContextMenu:
+        return stopped_;
+      default:
+        return false;
+    }
   }
+
+ private:
+  bool stopped_ = false;
 };
 
 }  // namespace
@@ -88,7 +101,7 @@ bool TDBEditLink::RefuseLeaving(Qt::FocusReason reason) {
     Report(e);
   }
   // After the box: its own clicks go through.
-  if (keepsFocus && reason == Qt::MouseFocusReason) TPressStopper::StopCurrentPress();
+  if (keepsFocus && reason == Qt::MouseFocusReason) TClickStopper::StopCurrentClick();
   return keepsFocus;
 }
 

@@ -203,7 +203,7 @@ void TSQLQuery::ExecSQL() {
 bool TSQLQuery::Eof() const { return rows_.empty() || eofAfterLast_; }
 
 void TSQLQuery::First() {
-  LeaveRow();
+  CheckBrowseMode();
   current_ = rows_.empty() ? -1 : 0;
   bof_ = true;
   eofAfterLast_ = rows_.empty();
@@ -211,7 +211,7 @@ void TSQLQuery::First() {
 }
 
 void TSQLQuery::Next() {
-  LeaveRow();
+  CheckBrowseMode();
   if (rows_.empty()) return;
   bof_ = false;
   if (current_ + 1 < static_cast<int>(rows_.size())) ++current_;
@@ -220,7 +220,7 @@ void TSQLQuery::Next() {
 }
 
 void TSQLQuery::Prior() {
-  LeaveRow();
+  CheckBrowseMode();
   eofAfterLast_ = false;
   if (current_ > 0) --current_;
   else bof_ = true;
@@ -228,7 +228,7 @@ void TSQLQuery::Prior() {
 }
 
 void TSQLQuery::Last() {
-  LeaveRow();
+  CheckBrowseMode();
   current_ = static_cast<int>(rows_.size()) - 1;
   bof_ = rows_.empty();
   eofAfterLast_ = rows_.empty();
@@ -271,7 +271,7 @@ void TSQLQuery::SetFieldValue(int index, const QVariant& value) {
 void TSQLQuery::Append() {
   if (!Active()) Fail("Operation cannot be performed on an inactive dataset");
   if (ReadOnly) Fail("Dataset is read-only");
-  LeaveRow();
+  CheckBrowseMode();
   editBuffer_ = Row();
   editBuffer_.values.assign(fields_.size(), QVariant());
   editBuffer_.original = editBuffer_.values;
@@ -306,7 +306,7 @@ void TSQLQuery::Edit() {
   Raise(Events.AfterEdit);
 }
 
-void TSQLQuery::LeaveRow() {
+void TSQLQuery::CheckBrowseMode() {
   if (state_ == TDataSetState::dsInsert) {
     UpdateRecord();
     // A new row nothing was typed into is dropped when the user moves on from it: no blank row is stored.

@@ -163,6 +163,10 @@ class TSQLQuery {
   void UpdateRecord() { Links.UpdateRecord(); }
   /// Posts the row being edited or inserted, once its controls wrote what they hold (UpdateRecord).
   void Post();
+  /// Posts the row being edited or inserted, but drops a new row nothing was set in beyond what its
+  /// new-row event set: what the dataset does before the current row changes (another row chosen,
+  /// the first or last, a row added).
+  void CheckBrowseMode();
   void Cancel();
   void Delete();
   /// Writes the posted inserts, changes and deletions to the database in the query's transaction.
@@ -269,9 +273,6 @@ class TSQLQuery {
   [[noreturn]] void Fail(const QString& message) const;
   void Raise(const TDataSetEvents::THandler& handler) { if (handler) handler(*this); }
   void Scrolled();
-  /// Before the current row changes (another row chosen, the first or last, a row added): posts the
-  /// row being edited or inserted, but drops a new row nothing was set in beyond its new-row event.
-  void LeaveRow();
   /// Whether the row being edited or inserted has a field to write.
   bool EditTyped() const;
 

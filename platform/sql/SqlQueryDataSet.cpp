@@ -88,7 +88,7 @@ void TSQLQuery::Scrolled() {
 }
 
 void TSQLQuery::MoveTo(int row) {
-  LeaveRow();
+  CheckBrowseMode();
   if (rows_.empty()) return;
   current_ = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
   bof_ = current_ == 0;
@@ -109,7 +109,7 @@ QVariant TSQLQuery::RowValue(int row, int fieldIndex) const {
 
 bool TSQLQuery::Locate(const QString& fieldName, const QVariant& value) {
   const int index = FieldByName(fieldName).Index();
-  LeaveRow();
+  CheckBrowseMode();
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     if (SameValue(rows_[i].values[index], value)) {
       MoveTo(i);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QVBoxLayout>
 
 #include "framework/VekDBConnection.h"
@@ -57,14 +60,25 @@ TEST_P(DBControlsTest, LookupCombo_ShowsTheRowOfTheKeyAndWritesTheChosenKey) {
 }
 
 TEST_P(DBControlsTest, Edit_WritesTypedNumbers_AndKeepsTextThatIsNoNumber_ReportingItWhenLeft) {
+  telas_fixture::RegistrarUsuario(*app_->connection, 31, "ana", kPerfilTotal);
+  telas_fixture::RegistrarUsuario(*app_->connection, 32, "bia", kPerfilTotal);
+  auto usuarios = app_->connection->NewQuery("select * from SEG_USUARIO order by ID");
+  usuarios->Open();
+  produto_->Edit();
+  produto_->FieldByName("COD_USUARIO_INCLUIU").SetAsInteger(31);
+  produto_->Post();
   TDataSource fonte(produto_.get());
+  TDataSource lista(usuarios.get());
   QWidget janela;
   auto* edit = new QLineEdit(&janela);
   auto* outro = new QLineEdit(&janela);
+  auto* combo = new QComboBox(&janela);
   auto* layout = new QVBoxLayout(&janela);
-  layout->addWidget(edit);
-  layout->addWidget(outro);
+  for (QWidget* controle : {static_cast<QWidget*>(edit), static_cast<QWidget*>(outro), static_cast<QWidget*>(combo)})
+    layout->addWidget(controle);
   new TDBEditLink(edit, &fonte, "VL_PRECO");
+  new TDBLookupComboLink(combo, &fonte, "COD_USUARIO_INCLUIU", &lista, "NM_LOGIN", "ID");
+  combo->setFocusPolicy(Qt::WheelFocus);
   EXPECT_EQ(edit->text(), "10,00");
   ASSERT_TRUE(ExibirAtiva(janela));
   edit->setFocus();
@@ -85,6 +99,18 @@ TEST_P(DBControlsTest, Edit_WritesTypedNumbers_AndKeepsTextThatIsNoNumber_Report
   EXPECT_EQ(edit->text(), "12,5x") << "never replaced by the field's value";
   EXPECT_TRUE(edit->hasFocus()) << "the user stays in the edit";
   EXPECT_EQ(produto_->FieldByName("VL_PRECO").AsMoney(), TMoney::FromCents(1000));
+
+  // A turn of the wheel over the combo takes the focus there too, and would choose another user.
+  mensagens_.Limpar();
+  const QPoint centro = combo->rect().center();
+  QWheelEvent roda(centro, combo->mapToGlobal(centro), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&roda);
+  QApplication::instance()->notify(combo, &roda);
+  EXPECT_EQ(mensagens_.Textos(), QStringList{"\"12,5x\" is not a valid number"});
+  EXPECT_TRUE(edit->hasFocus());
+  EXPECT_EQ(produto_->FieldByName("COD_USUARIO_INCLUIU").AsLargeInt(), 31) << "the wheel did nothing more";
+  QTest::qWait(0);
 
   QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::mouseClick(outro, Qt::LeftButton);

@@ -183,6 +183,46 @@ TEST_P(FilhoEmRepousoTest, TypingIntoAChild_IsRefusedLikeTypingIntoTheRecord_Wit
   EXPECT_EQ(form->editItem->text(), "a");
 }
 
+TEST_P(FilhoEmRepousoTest, AnEmptyChild_TypedIntoAtRest_TakesTheKeystrokeInANewRow_KeepingWhatItHeld) {
+  struct Caso {
+    const char* nome;
+    bool comItens;                                // Lido has the items "a" and "b" when loaded
+    std::function<void(FormComFilho&)> depois;  // once loaded, until the child shows no row
+    QStringList itens;                            // Lido's items once saved
+  };
+  const Caso casos[] = {
+      {"ItensRemovidosPelaBarra", true,
+       [](FormComFilho& f) {
+         EscolherItem(f, 0);
+         QTest::mouseClick(f.btnExcluirItem, Qt::LeftButton);
+         QTest::mouseClick(f.btnExcluirItem, Qt::LeftButton);
+       },
+       {"novo|1"}},
+      {"SemItens_UmGravadoPorOutroNesseMeioTempo", false, [this](FormComFilho&) { Item(lido_, "do outro"); },
+       {"do outro|1", "novo|1"}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    db_->Exec("delete from T_ITEM_TESTE");
+    if (caso.comItens) {
+      Item(lido_, "a");
+      Item(lido_, "b");
+    }
+    auto form = FormComLido();
+    caso.depois(*form);
+    ASSERT_EQ(form->itens.RecordCount(), 0);
+
+    form->editItem->setFocus();
+    QTest::keyClicks(form->editItem, "novo");
+    EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsEdit);
+    mensagens_.Limpar();
+    QTest::mouseClick(form->btnGravar, Qt::LeftButton);
+
+    EXPECT_EQ(mensagens_.Textos(), QStringList());
+    EXPECT_EQ(ItensGuardados(lido_), caso.itens);
+  }
+}
+
 TEST_P(FilhoEmRepousoTest, DeletingTheRecord_WritesEachChildsChangeInItsOwnRow_AndStoresNoNewRow) {
   struct Caso {
     const char* nome;

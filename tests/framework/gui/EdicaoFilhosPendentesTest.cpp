@@ -93,6 +93,7 @@ TEST_P(FilhosPendentesTest, EveryPendingChangeOfTheChildren_IsStoredByTheToolbar
          EscolherItem(form, 1);
        },
        {"a|1", "b|1", "c|1"}},
+      {"NenhumItemDigitadoNumProdutoNovo", true, [](FormComFilho&) {}, {}},
       {"DoisItensNovosNumProdutoNovo", true,
        [](FormComFilho& form) {
          Digitar(form.editItem, "primeiro");

@@ -34,11 +34,12 @@ TEST_P(FilhosTest, ChildKeys_ByKindOfKeyField) {
     const char* nome;
     QString chave;
     QString tabela;
+    QString descricao;  // the child's column filled in
     bool grava;
   };
   const Caso casos[] = {
-      {"Handle25", "HANDLE25", "T_ANEXO_TESTE", true},
-      {"IdMinusculo", "id", "T_ITEM_TESTE", false},  // matches neither kind: no key, and ID is required
+      {"Handle25", "HANDLE25", "T_ANEXO_TESTE", "DE_ANEXO", true},
+      {"IdMinusculo", "id", "T_ITEM_TESTE", "DE_ITEM", false},  // matches neither kind: no key, and ID is required
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -48,6 +49,7 @@ TEST_P(FilhosTest, ChildKeys_ByKindOfKeyField) {
     auto form = Form(entrada, caso.tabela);
     mensagens_.Limpar();
     ASSERT_TRUE(form->Novo());
+    form->itens.FieldByName(caso.descricao).SetAsString("filho");
     QTest::keyClicks(form->edits[0], caso.nome);
     EXPECT_EQ(form->Gravar(), caso.grava);
     if (caso.grava) {
@@ -96,6 +98,17 @@ TEST_P(FilhosTest, EditAndCancel_TheChildFollowsAndItsChangesAreDiscarded) {
   EXPECT_EQ(form->itens.State(), TDataSetState::dsBrowse);
   EXPECT_EQ(form->itens.FieldByName("DE_ITEM").AsString(), "original");
   EXPECT_EQ(Scalar("select DE_ITEM from T_ITEM_TESTE"), "original");
+}
+
+TEST_P(FilhosTest, EditingARecordWithoutChildren_StoresNoChildNobodyFilledIn) {
+  const QString produto = Produto("Sem itens");
+  auto form = Form();
+  ASSERT_TRUE(form->AlterarRegistro(produto));
+  ASSERT_EQ(form->itens.State(), TDataSetState::dsInsert);
+  QTest::keyClicks(form->edits[0], " mudado");
+  ASSERT_TRUE(form->Gravar()) << mensagens_.Textos().join("|").toStdString();
+  EXPECT_EQ(Scalar("select NM_PRODUTO from T_PRODUTO_TESTE"), "Sem itens mudado");
+  EXPECT_EQ(Scalar("select count(*) from T_ITEM_TESTE"), "0");
 }
 
 TEST_P(FilhosTest, EditingARecordWithoutChildren_AppendsOneLinkedAtSave) {

@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QWindow>
 
 #include "tests/domain/QStringPrint.h"
 #include "tests/framework/gui/FilhosFixture.h"
@@ -54,24 +56,31 @@ TEST_P(TextoSemValorTest, TextThatIsNoAmount_StaysUnsaved_WhateverTheOperatorUse
     int tipo;
     std::function<void(FormComFilho&)> sair;
     const char* linha;  // what the box says after the field's message: the operation that refused it
-    bool ficaNoEdit;    // the edit keeps the focus (a hidden one cannot)
   };
   const Saida saidas[] = {
       {"ConfirmarDoRodape", TBRXGUIBasicoEdicao::tpDialogoSimples,
-       [](FormComFilho& f) { QTest::mouseClick(f.btnConfirmarTelaSimples, Qt::LeftButton); }, "", true},
+       [](FormComFilho& f) { QTest::mouseClick(f.btnConfirmarTelaSimples, Qt::LeftButton); }, ""},
       {"CancelarDoRodape", TBRXGUIBasicoEdicao::tpDialogoSimples,
-       [](FormComFilho& f) { QTest::mouseClick(f.btnCancelarTelaSimples, Qt::LeftButton); }, "", true},
+       [](FormComFilho& f) { QTest::mouseClick(f.btnCancelarTelaSimples, Qt::LeftButton); }, ""},
       {"OutroEdit", TBRXGUIBasicoEdicao::tpDialogoSimples,
-       [](FormComFilho& f) { QTest::mouseClick(f.edits[0], Qt::LeftButton); }, "", true},
+       [](FormComFilho& f) { QTest::mouseClick(f.edits[0], Qt::LeftButton); }, ""},
       {"EditDoItem", TBRXGUIBasicoEdicao::tpNormal,
-       [](FormComFilho& f) { QTest::mouseClick(f.editItem, Qt::LeftButton); }, "", true},
+       [](FormComFilho& f) { QTest::mouseClick(f.editItem, Qt::LeftButton); }, ""},
       {"Tab", TBRXGUIBasicoEdicao::tpDialogoSimples,
-       [](FormComFilho& f) { QTest::keyClick(f.edits[1], Qt::Key_Tab); }, "", true},
-      {"LinhaDaGradeDosItens", TBRXGUIBasicoEdicao::tpNormal, [](FormComFilho& f) { EscolherItem(f, 1); }, "", true},
+       [](FormComFilho& f) { QTest::keyClick(f.edits[1], Qt::Key_Tab); }, ""},
+      {"LinhaDaGradeDosItens", TBRXGUIBasicoEdicao::tpNormal, [](FormComFilho& f) { EscolherItem(f, 1); }, ""},
       {"GravarDaBarra", TBRXGUIBasicoEdicao::tpNormal,
-       [](FormComFilho& f) { QTest::mouseClick(f.btnGravar, Qt::LeftButton); }, "\rVerificar a função Gravar.", true},
+       [](FormComFilho& f) { QTest::mouseClick(f.btnGravar, Qt::LeftButton); }, "\rVerificar a função Gravar."},
       {"AbaConsulta", TBRXGUIBasicoEdicao::tpNormal, [](FormComFilho& f) { ClicarAba(f.pgGeral, f.tabConsulta); },
-       "", false},
+       ""},
+      {"CliqueDireitoNoOutroEdit", TBRXGUIBasicoEdicao::tpDialogoSimples,
+       [](FormComFilho& f) {
+         // Through the window, as a real click comes: the window makes a context menu of it.
+         QWindow* janela = f.windowHandle();
+         const QPoint ponto = janela->mapFromGlobal(f.edits[0]->mapToGlobal(f.edits[0]->rect().center()));
+         QTest::mouseClick(janela, Qt::RightButton, {}, ponto);
+       },
+       ""},
   };
   for (const Saida& saida : saidas) {
     SCOPED_TRACE(saida.nome);
@@ -91,12 +100,11 @@ TEST_P(TextoSemValorTest, TextThatIsNoAmount_StaysUnsaved_WhateverTheOperatorUse
     EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsEdit);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->itens.RowIndex(), 0) << "the click chose nothing";
-    if (saida.ficaNoEdit) {
-      EXPECT_TRUE(preco->hasFocus()) << "the operator stays in the edit";
-    }
+    EXPECT_TRUE(form->pgGeral->currentWidget() == form->tabDados) << "nor turned the page";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "nor opened a menu";
+    EXPECT_TRUE(preco->hasFocus()) << "the operator stays in the edit";
 
     // Corrected and confirmed as the layout confirms.
-    if (!preco->isVisible()) ClicarAba(form->pgGeral, form->tabDados);
     preco->setFocus();
     preco->selectAll();
     QTest::keyClicks(preco, "1234,56");
