@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -20,6 +21,23 @@ QMessageBox::Icon Icone(TMsgDlgType tipo) {
   }
   return QMessageBox::Information;
 }
+
+/// Gives the activation back to the window a box was shown over once the box is gone: without a
+/// window manager (a terminal's own session) nothing else does, and the window's controls would get
+/// no key nor keep their focus.
+class TJanelaDeVolta {
+ public:
+  TJanelaDeVolta() : janela_(QApplication::activeWindow()) {}
+  ~TJanelaDeVolta() {
+    if (janela_ != nullptr && janela_->isVisible()) janela_->activateWindow();
+  }
+  TJanelaDeVolta(const TJanelaDeVolta&) = delete;
+  TJanelaDeVolta& operator=(const TJanelaDeVolta&) = delete;
+  QWidget* Janela() const { return janela_; }
+
+ private:
+  QPointer<QWidget> janela_;
+};
 
 struct BotaoQt {
   TMsgDlgBtn botao;
@@ -40,8 +58,9 @@ class TMensagensQt : public TBRXMensagens {
     // The messages break their lines with a carriage return alone.
     QString texto = m.Texto;
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+    const TJanelaDeVolta deVolta;
     QMessageBox box(Icone(m.Tipo), m.Titulo.isEmpty() ? QApplication::applicationDisplayName() : m.Titulo, texto,
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, deVolta.Janela());
     for (const BotaoQt& b : kBotoes) {
       if (!m.Botoes.testFlag(b.botao)) continue;
       QPushButton* botao = box.addButton(b.qt);
@@ -55,8 +74,8 @@ class TMensagensQt : public TBRXMensagens {
 
   bool InputQuery(const QString& titulo, const QString& pergunta, QString& valor) override {
     bool ok = false;
-    const QString texto =
-        QInputDialog::getText(QApplication::activeWindow(), titulo, pergunta, QLineEdit::Normal, valor, &ok);
+    const TJanelaDeVolta deVolta;
+    const QString texto = QInputDialog::getText(deVolta.Janela(), titulo, pergunta, QLineEdit::Normal, valor, &ok);
     if (ok) valor = texto;
     return ok;
   }
