@@ -31,17 +31,22 @@ class DBControlsTest : public EdicaoTest {
     produto_->Options = {};
     produto_->Open();
   }
+  /// The users "ana" (31) and "bia" (32), listed by ID, the product included by `usuario`.
+  std::unique_ptr<TSQLQuery> Usuarios(qint64 usuario) {
+    telas_fixture::RegistrarUsuario(*app_->connection, 31, "ana", kPerfilTotal);
+    telas_fixture::RegistrarUsuario(*app_->connection, 32, "bia", kPerfilTotal);
+    auto usuarios = app_->connection->NewQuery("select * from SEG_USUARIO order by ID");
+    usuarios->Open();
+    produto_->Edit();
+    produto_->FieldByName("COD_USUARIO_INCLUIU").SetAsInteger(usuario);
+    produto_->Post();
+    return usuarios;
+  }
   std::unique_ptr<TSQLQuery> produto_;
 };
 
 TEST_P(DBControlsTest, LookupCombo_ShowsTheRowOfTheKeyAndWritesTheChosenKey) {
-  telas_fixture::RegistrarUsuario(*app_->connection, 31, "ana", kPerfilTotal);
-  telas_fixture::RegistrarUsuario(*app_->connection, 32, "bia", kPerfilTotal);
-  auto usuarios = app_->connection->NewQuery("select * from SEG_USUARIO order by ID");
-  usuarios->Open();
-  produto_->Edit();
-  produto_->FieldByName("COD_USUARIO_INCLUIU").SetAsInteger(32);
-  produto_->Post();
+  auto usuarios = Usuarios(32);
   TDataSource fonte(produto_.get());
   TDataSource lista(usuarios.get());
   QComboBox combo;
@@ -60,13 +65,7 @@ TEST_P(DBControlsTest, LookupCombo_ShowsTheRowOfTheKeyAndWritesTheChosenKey) {
 }
 
 TEST_P(DBControlsTest, Edit_WritesTypedNumbers_AndKeepsTextThatIsNoNumber_ReportingItWhenLeft) {
-  telas_fixture::RegistrarUsuario(*app_->connection, 31, "ana", kPerfilTotal);
-  telas_fixture::RegistrarUsuario(*app_->connection, 32, "bia", kPerfilTotal);
-  auto usuarios = app_->connection->NewQuery("select * from SEG_USUARIO order by ID");
-  usuarios->Open();
-  produto_->Edit();
-  produto_->FieldByName("COD_USUARIO_INCLUIU").SetAsInteger(31);
-  produto_->Post();
+  auto usuarios = Usuarios(31);
   TDataSource fonte(produto_.get());
   TDataSource lista(usuarios.get());
   QWidget janela;

@@ -49,12 +49,6 @@ std::unique_ptr<FormTeste> FormValores() {
                               QStringList{"VL_1", "VL_2", "VL_3", "VL_4"});
 }
 
-QLineEdit* EditDe(FormTeste& form, const QString& coluna) {
-  for (QLineEdit* edit : form.edits)
-    if (edit->objectName() == coluna) return edit;
-  return nullptr;
-}
-
 TEST_P(DinheiroTest, TypedAmount_IsRoundedOnceFromTheTextAsTyped_ToItsColumn_AndShownAsStored) {
   struct Caso {
     const char* coluna;
@@ -82,7 +76,7 @@ TEST_P(DinheiroTest, TypedAmount_IsRoundedOnceFromTheTextAsTyped_ToItsColumn_And
     ASSERT_TRUE(form->Novo());
     const QString id = form->qry_Dados->FieldByName("ID").AsString();
     form->show();
-    QLineEdit* edit = EditDe(*form, caso.coluna);
+    QLineEdit* edit = form->Edit(caso.coluna);
     QTest::keyClicks(edit, caso.digitado);
     ASSERT_TRUE(form->Gravar()) << mensagens_.Textos().join("|").toStdString();
 
@@ -111,7 +105,7 @@ TEST_P(DinheiroTest, AnAmountThatNoLongerFitsOnceRoundedToItsColumn_IsRefusedAsN
     auto form = FormValores();
     ASSERT_TRUE(form->Novo());
     ASSERT_TRUE(ExibirAtiva(*form));
-    QLineEdit* edit = EditDe(*form, caso.coluna);
+    QLineEdit* edit = form->Edit(caso.coluna);
     edit->setFocus();
     mensagens_.Limpar();
     edit->setText(caso.digitado);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <QPushButton>
-#include <QTabBar>
 #include <QTest>
 
 #include "tests/domain/QStringPrint.h"
@@ -62,10 +61,6 @@ class FilhoEmRepousoTest : public FilhosTest {
     const QRect celula = form.dbGridPesquisaBase->visualRect(form.dbGridPesquisaBase->model()->index(linha, 1));
     QTest::mouseClick(form.dbGridPesquisaBase->viewport(), Qt::LeftButton, {}, celula.center());
     QTest::mouseDClick(form.dbGridPesquisaBase->viewport(), Qt::LeftButton, {}, celula.center());
-  }
-  static void ClicarAba(QTabWidget* paginas, QWidget* pagina) {
-    QTabBar* abas = paginas->tabBar();
-    QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(paginas->indexOf(pagina)).center());
   }
 
   /// The product's stored items in order of description: "description|status".

@@ -74,6 +74,13 @@ class FormTeste : public TBRXGUIBasicoEdicao {
   QString GetGenerator() override { return gerador_; }
   QString GetValorHandle25() override { return gerador_.isEmpty() ? App()->GerarID(tabela_) : QString(); }
 
+  /// The edit of a column.
+  QLineEdit* Edit(const QString& coluna) const {
+    for (QLineEdit* edit : edits)
+      if (edit->objectName() == coluna) return edit;
+    return nullptr;
+  }
+
   QList<QLineEdit*> edits;
 
  protected:

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTest>
 #include <QWindow>
 
@@ -41,10 +40,6 @@ class TextoSemValorTest : public FilhosTest {
   }
   QString PrecoGuardado() {
     return Scalar("select cast(VL_PRECO * 100 as integer) from T_PRODUTO_TESTE where ID = " + produto_);
-  }
-  static void ClicarAba(QTabWidget* paginas, QWidget* pagina) {
-    QTabBar* abas = paginas->tabBar();
-    QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(paginas->indexOf(pagina)).center());
   }
 
   QString produto_;
@@ -127,11 +122,6 @@ class FormValores : public FormTeste {
   explicit FormValores(int tipo = tpDialogoSimples)
       : FormTeste(tipo, "FRM_PRODUTO", "T_VALOR_TESTE", "GEN_T_VALOR_TESTE_ID",
                   {"VL_2", "NU_QTDE", "DT_DIA", "HR_HORA", "DH_MOMENTO"}) {}
-  QLineEdit* Edit(const QString& coluna) {
-    for (QLineEdit* edit : edits)
-      if (edit->objectName() == coluna) return edit;
-    return nullptr;
-  }
 };
 
 TEST_P(TextoSemValorTest, EveryKindOfEdit_HoldingTextThatIsNoValue_KeepsItWhenConfirmarIsClicked_AndSavesTheCorrection) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -108,6 +110,11 @@ class FilhosTest : public edicao_fixture::EdicaoTest {
     auto* modelo = static_cast<TDataSetModel*>(form.gradeItens->model());
     const QRect celula = form.gradeItens->visualRect(modelo->index(linha, std::max(0, modelo->ColumnOf("DE_ITEM"))));
     QTest::mouseClick(form.gradeItens->viewport(), Qt::LeftButton, {}, celula.center());
+  }
+  /// Clicks the tab of a page, as an operator turns it.
+  static void ClicarAba(QTabWidget* paginas, QWidget* pagina) {
+    QTabBar* abas = paginas->tabBar();
+    QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(paginas->indexOf(pagina)).center());
   }
   /// Types into a line edit key by key, over what it showed.
   static void Digitar(QLineEdit* edit, const QString& texto) {
