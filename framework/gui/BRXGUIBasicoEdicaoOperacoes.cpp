@@ -127,10 +127,7 @@ bool TBRXGUIBasicoEdicao::DescartarEdicao() {
   if (EmEdicao(*qry_Dados)) Cancelar();
   if (EmEdicao(*qry_Dados)) return false;
   // Also what children not cancelled with the record hold, or changed while the record was at rest.
-  for (TBRXFilhoEdicao* filho : ListaFilhos) {
-    filho->DataSet->Cancel();
-    filho->DataSet->CancelUpdates();
-  }
+  for (TBRXFilhoEdicao* filho : ListaFilhos) filho->DataSet->CancelUpdates();
   return true;
 }
 

@@ -63,16 +63,6 @@ class FilhoEmRepousoTest : public FilhosTest {
     QTest::mouseDClick(form.dbGridPesquisaBase->viewport(), Qt::LeftButton, {}, celula.center());
   }
 
-  /// The product's stored items in order of description: "description|status".
-  QStringList ItensGuardados(const QString& produto) {
-    auto q = app_->connection->NewQuery("select DE_ITEM, GEN_SITUACAO_ID from T_ITEM_TESTE where T_PRODUTO_ID = " +
-                                        produto + " order by DE_ITEM");
-    q->Open();
-    QStringList itens;
-    for (; !q->Eof(); q->Next()) itens << q->Fields(0).AsString() + "|" + q->Fields(1).AsString();
-    return itens;
-  }
-
   /// Typed into an item (the record follows into edit), or an item removed by the form's tool button.
   static std::vector<Mudanca> Mudancas() {
     return {

@@ -20,16 +20,6 @@ class FilhosPendentesTest : public FilhosTest {
  protected:
   /// What a form sets in each new item as it is added: its defaults, not the operator's typing.
   static void PadroesDoItem(TSQLQuery& itens) { itens.FieldByName("GEN_SITUACAO_ID").SetAsInteger(1); }
-  /// The product's stored items in order of description: "description|status", each with its own key.
-  QStringList ItensGuardados(const QString& produto) {
-    auto q = app_->connection->NewQuery(
-        "select DE_ITEM, GEN_SITUACAO_ID from T_ITEM_TESTE where ID is not null and T_PRODUTO_ID = " + produto +
-        " order by DE_ITEM");
-    q->Open();
-    QStringList itens;
-    for (; !q->Eof(); q->Next()) itens << q->Fields(0).AsString() + "|" + q->Fields(1).AsString();
-    return itens;
-  }
   QString NomeGuardado(const QString& produto) {
     return Scalar("select NM_PRODUTO from T_PRODUTO_TESTE where ID = " + produto);
   }

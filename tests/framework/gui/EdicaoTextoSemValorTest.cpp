@@ -95,7 +95,7 @@ TEST_P(TextoSemValorTest, TextThatIsNoAmount_StaysUnsaved_WhateverTheOperatorUse
     EXPECT_EQ(form->qry_Dados->State(), TDataSetState::dsEdit);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->itens.RowIndex(), 0) << "the click chose nothing";
-    EXPECT_TRUE(form->pgGeral->currentWidget() == form->tabDados) << "nor turned the page";
+    EXPECT_EQ(form->pgGeral->currentWidget(), form->tabDados) << "nor turned the page";
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "nor opened a menu";
     EXPECT_TRUE(preco->hasFocus()) << "the operator stays in the edit";
 

@@ -111,6 +111,16 @@ class FilhosTest : public edicao_fixture::EdicaoTest {
     const QRect celula = form.gradeItens->visualRect(modelo->index(linha, std::max(0, modelo->ColumnOf("DE_ITEM"))));
     QTest::mouseClick(form.gradeItens->viewport(), Qt::LeftButton, {}, celula.center());
   }
+  /// The product's stored items, each with its own key, in order of description: "description|status".
+  QStringList ItensGuardados(const QString& produto) {
+    auto q = app_->connection->NewQuery(
+        "select DE_ITEM, GEN_SITUACAO_ID from T_ITEM_TESTE where ID is not null and T_PRODUTO_ID = " + produto +
+        " order by DE_ITEM");
+    q->Open();
+    QStringList itens;
+    for (; !q->Eof(); q->Next()) itens << q->Fields(0).AsString() + "|" + q->Fields(1).AsString();
+    return itens;
+  }
   /// Clicks the tab of a page, as an operator turns it.
   static void ClicarAba(QTabWidget* paginas, QWidget* pagina) {
     QTabBar* abas = paginas->tabBar();
