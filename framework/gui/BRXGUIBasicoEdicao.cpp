@@ -16,6 +16,7 @@
 #include "framework/gui/BRXGUIConfigurarGrid.h"
 #include "framework/gui/BRXMensagens.h"
 #include "framework/gui/DBGridLink.h"
+#include "framework/gui/PageTurns.h"
 #include "platform/Exception.h"
 #include "platform/sql/ControlEditListener.h"
 #include "platform/sql/DataSource.h"
@@ -128,9 +129,8 @@ void TBRXGUIBasicoEdicao::MontarPaginas() {
 
   pgGeral->addTab(tabConsulta, QStringLiteral("Consulta"));
   pgGeral->addTab(tabDados, QStringLiteral("Ficha"));
-  // A tab takes the focus when clicked, as the desktop's page controls do: an edit that keeps the
-  // focus for a text to be corrected keeps its page too.
-  for (QTabWidget* paginas : {pgGeral, pgConsulta, pgDados}) paginas->tabBar()->setFocusPolicy(Qt::StrongFocus);
+  // An edit that keeps the focus for a text to be corrected keeps its page too.
+  for (QTabWidget* paginas : {pgGeral, pgConsulta, pgDados}) TurnPagesThroughTheTabs(paginas);
   static_cast<QVBoxLayout*>(pnl_FormBasico->layout())->addWidget(Panel3, 1);
 
   connect(pgGeral, &QTabWidget::currentChanged, this, [this] { pgGeralChange(); });

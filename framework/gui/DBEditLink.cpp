@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "platform/Exception.h"
@@ -91,6 +92,12 @@ bool TDBEditLink::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TDBEditLink::RefuseLeaving(Qt::FocusReason reason) {
+  // Taking the focus back makes the control it went to lose it again: when that one is an edit holding
+  // text that is no value too, it lets it go, or each would take the focus back from the other without
+  // end. Its text stays for the operator to correct when he comes to it.
+  static bool refusing = false;
+  if (refusing) return false;
+  const QScopedValueRollback<bool> oneRefusal(refusing, true);
   // As on the desktop's data controls: the focus comes back before the box, so the box returns it
   // here. A hidden edit (its page turned) cannot keep it; its text stays all the same.
   const bool keepsFocus = edit_->isVisible() && edit_->isEnabled();

@@ -10,7 +10,8 @@ class QLineEdit;
 /// once. While the text is no value of the field, the field holds what it held before the typing and
 /// the text stays for correction: the user who leaves the edit for another control of its window is
 /// told the field's message and kept in the edit (a click that tried to leave it does nothing more),
-/// and a post of the row (a save) refuses it with that message.
+/// and a post of the row (a save) refuses it with that message. One edit refuses at a time: another
+/// holding text that is no value lets the focus go while one takes it back.
 class TDBEditLink : public TDBControlLink {
   Q_OBJECT
 

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTabBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTest>
 #include <QWindow>
 
@@ -181,6 +184,278 @@ TEST_P(TextoSemValorTest, EveryKindOfEdit_HoldingTextThatIsNoValue_KeepsItWhenCo
   }
 }
 
+/// A form over T_VALOR_TESTE with an amount, a count and a day edit, in edit on a stored row, in the
+/// active window.
+struct ValoresEmEdicao {
+  /// A key pressed in the window, as a keyboard presses it: it goes to the control that has the focus.
+  void Tecla(Qt::Key tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier) const {
+    QTest::keyClick(form->windowHandle(), tecla, modificadores);
+  }
+  /// A click into an edit, then keys typed one by one: over its text when the click took the focus
+  /// there, into the control that kept it otherwise.
+  static void ClicarEDigitar(QLineEdit* edit, const QString& texto) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    if (edit->hasFocus()) edit->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), texto);
+  }
+
+  QString id;
+  std::unique_ptr<FormValores> form;
+  QLineEdit* valor = nullptr;
+  QLineEdit* quantidade = nullptr;
+  QLineEdit* dia = nullptr;
+};
+
+class TextoSemValorEntreEditsTest : public TextoSemValorTest {
+ protected:
+  /// The row amount 10,00, count 5, day 05/06/2024, in edit in a form of `tipo`.
+  ValoresEmEdicao EmEdicao(int tipo) {
+    ValoresEmEdicao v;
+    v.id = app_->connection->GetSequence("GEN_T_VALOR_TESTE_ID");
+    db_->Exec("insert into T_VALOR_TESTE (ID, VL_2, NU_QTDE, DT_DIA, GEN_SITUACAO_ID) values (" + v.id +
+              ", 10, 5, '2024-06-05', 1)");
+    v.form = CriarForm<FormValores>(tipo);
+    EXPECT_TRUE(ExibirAtiva(*v.form));
+    EXPECT_TRUE(v.form->AlterarRegistro(v.id));
+    v.valor = v.form->Edit("VL_2");
+    v.quantidade = v.form->Edit("NU_QTDE");
+    v.dia = v.form->Edit("DT_DIA");
+    return v;
+  }
+  /// What is stored, as another form shows it: "amount|count|day".
+  QString Guardado(const ValoresEmEdicao& v) {
+    auto lido = CriarForm<FormValores>();
+    lido->ExibirRegistro(v.id);
+    return QStringList{lido->Edit("VL_2")->text(), lido->Edit("NU_QTDE")->text(), lido->Edit("DT_DIA")->text()}.join(
+        "|");
+  }
+};
+
+const QString kQuantidadeSemValor = "\"12,5\" is not a valid integer";
+const QString kDiaSemValor = "\"31/02/2024\" is not a valid date";
+
+TEST_P(TextoSemValorEntreEditsTest, EditsHoldingTextThatIsNoValue_NoMoveBetweenThemRecurses_OneBoxAndTheOperatorStaysInOne) {
+  struct Movimento {
+    const char* nome;
+    std::function<void(ValoresEmEdicao&)> mover;
+  };
+  const Movimento movimentos[] = {
+      {"CliqueNaQuantidade", [](ValoresEmEdicao& v) { QTest::mouseClick(v.quantidade, Qt::LeftButton); }},
+      {"CliqueNoDia", [](ValoresEmEdicao& v) { QTest::mouseClick(v.dia, Qt::LeftButton); }},
+      {"Tab", [](ValoresEmEdicao& v) { v.Tecla(Qt::Key_Tab); }},
+      {"ShiftTab", [](ValoresEmEdicao& v) { v.Tecla(Qt::Key_Backtab, Qt::ShiftModifier); }},
+      {"CtrlTab", [](ValoresEmEdicao& v) { v.Tecla(Qt::Key_Tab, Qt::ControlModifier); }},
+      {"AbaConsulta", [](ValoresEmEdicao& v) { FilhosTest::ClicarAba(v.form->pgGeral, v.form->tabConsulta); }},
+  };
+  for (const bool tresEdits : {false, true}) {
+    for (const Movimento& movimento : movimentos) {
+      SCOPED_TRACE(std::string(movimento.nome) + (tresEdits ? " com tres edits" : " com dois edits"));
+      ValoresEmEdicao v = EmEdicao(TBRXGUIBasicoEdicao::tpNormal);
+      QTest::mouseClick(v.valor, Qt::LeftButton);
+      Digitar(v.valor, "1.234,56");
+      // The form fills the other edits itself, as typed: text that is no value stands in them too.
+      v.quantidade->setText("12,5");
+      if (tresEdits) v.dia->setText("31/02/2024");
+      mensagens_.Limpar();
+
+      movimento.mover(v);
+
+      EXPECT_EQ(mensagens_.Textos(), QStringList{kPrecoSemValor}) << "one box, for the edit being left";
+      EXPECT_TRUE(v.valor->hasFocus()) << "the operator stays in the edit he was leaving";
+      EXPECT_EQ(v.valor->text(), "1.234,56");
+      EXPECT_EQ(v.quantidade->text(), "12,5");
+      EXPECT_EQ(v.dia->text(), tresEdits ? "31/02/2024" : "05/06/2024");
+      EXPECT_EQ(v.form->pgGeral->currentWidget(), v.form->tabDados);
+      EXPECT_EQ(v.form->qry_Dados->State(), TDataSetState::dsEdit);
+      EXPECT_EQ(Guardado(v), "10,00|5|05/06/2024") << "nothing saved";
+
+      // Corrected one after the other, each edit left by Tab for the next, which keeps the operator
+      // until it is corrected in turn; the save then stores every corrected value.
+      Digitar(v.valor, "1234,56");
+      v.Tecla(Qt::Key_Tab);
+      ASSERT_TRUE(v.quantidade->hasFocus());
+      mensagens_.Limpar();
+      v.Tecla(Qt::Key_Tab);
+      EXPECT_EQ(mensagens_.Textos(), QStringList{kQuantidadeSemValor});
+      EXPECT_TRUE(v.quantidade->hasFocus());
+      Digitar(v.quantidade, "125");
+      v.Tecla(Qt::Key_Tab);
+      ASSERT_TRUE(v.dia->hasFocus());
+      if (tresEdits) {
+        mensagens_.Limpar();
+        v.Tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(mensagens_.Textos(), QStringList{kDiaSemValor});
+        EXPECT_TRUE(v.dia->hasFocus());
+        Digitar(v.dia, "29/02/2024");
+      }
+      mensagens_.Limpar();
+      QTest::mouseClick(v.form->btnGravar, Qt::LeftButton);
+      EXPECT_EQ(mensagens_.Textos(), QStringList());
+      EXPECT_EQ(Guardado(v), tresEdits ? "1234,56|125|29/02/2024" : "1234,56|125|05/06/2024");
+      EXPECT_EQ(v.form->qry_Dados->State(), TDataSetState::dsBrowse);
+    }
+  }
+}
+
+TEST_P(TextoSemValorEntreEditsTest, EditsHoldingTextThatIsNoValue_AreDiscardedByCancelarOrEsc_WithoutABoxOrASave) {
+  struct Descarte {
+    const char* nome;
+    std::function<void(ValoresEmEdicao&)> descartar;
+    bool fecha;
+  };
+  const Descarte descartes[] = {
+      {"CancelarDaBarra", [](ValoresEmEdicao& v) { QTest::mouseClick(v.form->btnCancelar, Qt::LeftButton); }, false},
+      {"Esc", [](ValoresEmEdicao& v) { v.Tecla(Qt::Key_Escape); }, true},
+  };
+  for (const Descarte& descarte : descartes) {
+    SCOPED_TRACE(descarte.nome);
+    ValoresEmEdicao v = EmEdicao(TBRXGUIBasicoEdicao::tpNormal);
+    ValoresEmEdicao::ClicarEDigitar(v.valor, "1.234,56");
+    v.quantidade->setText("12,5");
+    v.dia->setText("31/02/2024");
+    mensagens_.Limpar();
+
+    descarte.descartar(v);
+
+    EXPECT_EQ(mensagens_.Textos(), QStringList());
+    EXPECT_EQ(v.form->isVisible(), !descarte.fecha);
+    EXPECT_EQ(Guardado(v), "10,00|5|05/06/2024");
+    if (descarte.fecha) continue;
+    EXPECT_EQ(v.form->qry_Dados->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(QStringList({v.valor->text(), v.quantidade->text(), v.dia->text()}).join("|"), "10,00|5|05/06/2024")
+        << "the edits show the record as stored";
+  }
+}
+
+TEST_P(TextoSemValorEntreEditsTest, AmountAndCountHoldingNoValue_ThePageKeysClicksAndShiftTabBetweenThem_NeverEndTheProgram) {
+  // Text that is no amount, Ctrl+Tab, the record's page clicked again, the count clicked and text that
+  // is no count typed, then the amount reached by a click or by Shift+Tab.
+  struct Fim {
+    const char* nome;
+    std::function<void(ValoresEmEdicao&)> irAoValor;
+  };
+  const Fim fins[] = {
+      {"CliqueNoValor", [](ValoresEmEdicao& v) { QTest::mouseClick(v.valor, Qt::LeftButton); }},
+      {"ShiftTab", [](ValoresEmEdicao& v) { v.Tecla(Qt::Key_Backtab, Qt::ShiftModifier); }},
+  };
+  for (const Fim& fim : fins) {
+    SCOPED_TRACE(fim.nome);
+    ValoresEmEdicao v = EmEdicao(TBRXGUIBasicoEdicao::tpNormal);
+    ValoresEmEdicao::ClicarEDigitar(v.valor, "1.234,56");
+    mensagens_.Limpar();
+    v.Tecla(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(mensagens_.Textos(), QStringList{kPrecoSemValor});
+    ClicarAba(v.form->pgGeral, v.form->tabDados);
+    ValoresEmEdicao::ClicarEDigitar(v.quantidade, "12,5");
+    mensagens_.Limpar();
+
+    fim.irAoValor(v);
+
+    EXPECT_LE(mensagens_.Textos().size(), 1);
+    QWidget* foco = QApplication::focusWidget();
+    EXPECT_TRUE(foco == v.valor || foco == v.quantidade) << "the operator is in one of the edits";
+    EXPECT_EQ(v.form->pgGeral->currentWidget(), v.form->tabDados);
+    EXPECT_EQ(v.form->qry_Dados->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(Guardado(v), "10,00|5|05/06/2024") << "nothing saved";
+
+    ValoresEmEdicao::ClicarEDigitar(v.valor, "1234,56");
+    ValoresEmEdicao::ClicarEDigitar(v.quantidade, "125");
+    mensagens_.Limpar();
+    QTest::mouseClick(v.form->btnGravar, Qt::LeftButton);
+    EXPECT_EQ(mensagens_.Textos(), QStringList());
+    EXPECT_EQ(Guardado(v), "1234,56|125|05/06/2024");
+  }
+}
+
+TEST_P(TextoSemValorEntreEditsTest, ThePageKeys_NeverLeaveAnEditHoldingTextThatIsNoValue_NorTurnPagesWhoseTabsAreHidden) {
+  struct Tecla {
+    const char* nome;
+    Qt::Key tecla;
+    Qt::KeyboardModifiers modificadores;
+  };
+  const Tecla teclas[] = {
+      {"CtrlTab", Qt::Key_Tab, Qt::ControlModifier},
+      {"CtrlShiftTab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+      {"CtrlPageDown", Qt::Key_PageDown, Qt::ControlModifier},
+      {"CtrlPageUp", Qt::Key_PageUp, Qt::ControlModifier},
+  };
+  for (const int tipo : {TBRXGUIBasicoEdicao::tpNormal, TBRXGUIBasicoEdicao::tpDialogoSimples}) {
+    const bool abasOcultas = tipo == TBRXGUIBasicoEdicao::tpDialogoSimples;
+    for (const Tecla& tecla : teclas) {
+      SCOPED_TRACE(std::string(tecla.nome) + (abasOcultas ? " no dialogo" : " no formulario normal"));
+      ValoresEmEdicao v = EmEdicao(tipo);
+      ValoresEmEdicao::ClicarEDigitar(v.valor, "1.234,56");
+      mensagens_.Limpar();
+
+      v.Tecla(tecla.tecla, tecla.modificadores);
+
+      // Where the tabs show, the key tries to leave the edit as a click on the tab does; where they are
+      // hidden, it does nothing.
+      const bool deixaOEdit = !abasOcultas && tecla.tecla != Qt::Key_PageDown && tecla.tecla != Qt::Key_PageUp;
+      EXPECT_EQ(mensagens_.Textos(), deixaOEdit ? QStringList{kPrecoSemValor} : QStringList());
+      EXPECT_EQ(v.form->pgGeral->currentWidget(), v.form->tabDados) << "the page stays";
+      EXPECT_EQ(v.valor->text(), "1.234,56");
+      EXPECT_TRUE(v.valor->hasFocus());
+
+      // The record's controls are still reached from the keyboard: corrected, the edit is left by Tab and
+      // the record saved.
+      Digitar(v.valor, "1234,56");
+      v.Tecla(Qt::Key_Tab);
+      EXPECT_TRUE(v.quantidade->hasFocus());
+      Digitar(v.quantidade, "125");
+      mensagens_.Limpar();
+      if (abasOcultas) {
+        QTest::mouseClick(v.form->btnConfirmarTelaSimples, Qt::LeftButton);
+        EXPECT_FALSE(v.form->isVisible()) << "saved and closed";
+      } else {
+        QTest::mouseClick(v.form->btnGravar, Qt::LeftButton);
+      }
+      EXPECT_EQ(mensagens_.Textos(), QStringList());
+      EXPECT_EQ(Guardado(v), "1234,56|125|05/06/2024");
+    }
+  }
+}
+
+TEST_P(TextoSemValorEntreEditsTest, ThePageKeys_TurnShownTabs_AndNeverHiddenOnes_WhenNothingHoldsTextThatIsNoValue) {
+  for (const int tipo : {TBRXGUIBasicoEdicao::tpNormal, TBRXGUIBasicoEdicao::tpDialogoSimples}) {
+    const bool abasOcultas = tipo == TBRXGUIBasicoEdicao::tpDialogoSimples;
+    SCOPED_TRACE(abasOcultas ? "no dialogo" : "no formulario normal");
+    ValoresEmEdicao v = EmEdicao(tipo);
+    ValoresEmEdicao::ClicarEDigitar(v.valor, "1234,56");
+
+    v.Tecla(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(v.form->pgGeral->currentWidget(), abasOcultas ? v.form->tabDados : v.form->tabConsulta);
+    v.Tecla(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(v.form->pgGeral->currentWidget(), v.form->tabDados);
+
+    ValoresEmEdicao::ClicarEDigitar(v.quantidade, "125");
+    EXPECT_TRUE(v.quantidade->hasFocus()) << "the record's controls are reached";
+    EXPECT_EQ(mensagens_.Textos(), QStringList());
+    EXPECT_EQ(v.form->qry_Dados->State(), TDataSetState::dsEdit) << "the edit goes on";
+    EXPECT_EQ(v.valor->text(), "1234,56");
+  }
+}
+
+TEST_P(TextoSemValorEntreEditsTest, AWheelTurnOverTheTabs_NeverLeavesAnEditHoldingTextThatIsNoValue) {
+  ValoresEmEdicao v = EmEdicao(TBRXGUIBasicoEdicao::tpNormal);
+  ValoresEmEdicao::ClicarEDigitar(v.valor, "1.234,56");
+  mensagens_.Limpar();
+
+  QTabBar* abas = v.form->pgGeral->tabBar();
+  const QPoint centro = abas->tabRect(v.form->pgGeral->indexOf(v.form->tabDados)).center();
+  QWheelEvent roda(centro, abas->mapToGlobal(centro), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&roda);
+  QApplication::instance()->notify(abas, &roda);
+  QTest::qWait(0);
+
+  EXPECT_EQ(mensagens_.Textos(), QStringList{kPrecoSemValor});
+  EXPECT_EQ(v.form->pgGeral->currentWidget(), v.form->tabDados) << "the page stays";
+  EXPECT_TRUE(v.valor->hasFocus());
+  EXPECT_EQ(v.valor->text(), "1.234,56");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TextoSemValorTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, TextoSemValorEntreEditsTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);
 
 }  // namespace
