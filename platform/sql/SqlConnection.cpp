@@ -301,7 +301,17 @@ std::unique_ptr<TPhysicalConnection> TSQLConnection::OpenSession(uint64_t genera
   auto session = std::make_unique<TPhysicalConnection>(name, generation, losses, s.TimeLimit, SessionCutter(db));
   session->statementsOutliveTransactions = s.Driver != "QIBASE";
   // Readers must not block a writer of another session of the same process.
-  if (s.Driver == SqliteSession::kDriver) SqliteSession::AfterOpen(db);
+  if (s.Driver == SqliteSession::kDriver) {
+    try {
+      SqliteSession::AfterOpen(db);
+    } catch (...) {
+      // Opened but unusable: closed and taken out of the driver's registry, where it would
+      // otherwise stay open until the program ends.
+      db = QSqlDatabase();
+      CloseSession(*session);
+      throw;
+    }
+  }
   return session;
 }
 

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include "framework/BRX_App.h"
+#include "platform/Exception.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -91,18 +92,26 @@ TEST_F(LogSqliteTest, TimesAreLocalInSqlitesTextForm) {
 TEST_F(LogSqliteTest, SequencesFromThreadsThatWriteAtTheSameTime_NeverClash) {
   constexpr int kThreads = 4, kPorThread = 25;
   std::vector<std::vector<qint64>> valores(kThreads);
+  std::vector<QString> falhas(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < kPorThread; ++i) {
-        auto tr = app->Conexao->NewTransaction();
-        if (t % 2 == 0) tr->StartTransaction();  // half of them inside a write of the database
-        valores[t].push_back(app->Conexao->GetSequence("GEN_VUVAV_MOVTO_ID").toLongLong());
-        if (tr->Active()) tr->Commit();
+      try {
+        for (int i = 0; i < kPorThread; ++i) {
+          auto tr = app->Conexao->NewTransaction();
+          if (t % 2 == 0) tr->StartTransaction();  // half of them inside a write of the database
+          valores[t].push_back(app->Conexao->GetSequence("GEN_VUVAV_MOVTO_ID").toLongLong());
+          if (tr->Active()) tr->Commit();
+        }
+      } catch (const std::exception& e) {
+        falhas[t] = ExceptionMessage(e);
       }
     });
   }
   for (auto& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_TRUE(falhas[t].isEmpty()) << "thread " << t << ": " << falhas[t].toStdString();
+  }
   std::set<qint64> todos;
   for (const auto& v : valores) todos.insert(v.begin(), v.end());
   EXPECT_EQ(todos.size(), static_cast<size_t>(kThreads * kPorThread));

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -325,6 +326,57 @@ TEST_F(SqliteFile, MissingFile_IsAnErrorAndIsNotCreated) {
     EXPECT_EQ(e.Message(), "SQLite database file not found: " + missing);
   }
   EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(SqliteFile, FileInRollbackJournalMode_WhileAnotherProcessWritesIt_IsOpenedOnceItsTurnCameInWriteAheadMode) {
+  // As a file made by another tool is met: in rollback-journal mode, another program writing it.
+  const QString arquivo = dir_.path() + "/outra-ferramenta.db";
+  QProcess outro;
+  outro.setProcessChannelMode(QProcess::MergedChannels);
+  outro.start("sqlite3", {"-bail", arquivo});
+  ASSERT_TRUE(outro.waitForStarted());
+  outro.write("create table T (ID integer not null primary key);\n"
+              "BEGIN IMMEDIATE;\ninsert into T (ID) values (1);\nselect 'begun';\n");
+  while (!outro.readAll().contains("begun")) ASSERT_TRUE(outro.waitForReadyRead(5000)) << "the other program";
+
+  TSQLConnection conn(Settings(arquivo));
+  QElapsedTimer relogio;
+  relogio.start();
+  auto abertura = std::async(std::launch::async, [&conn] {
+    conn.Open();
+    return std::string();
+  });
+  EXPECT_EQ(abertura.wait_for(300ms), std::future_status::timeout) << "opened while the other program writes";
+  outro.write("COMMIT;\n.quit\n");
+  ASSERT_TRUE(outro.waitForFinished(5000));
+  EXPECT_NO_THROW(abertura.get());
+  EXPECT_GE(relogio.elapsed(), 300);
+  EXPECT_LT(relogio.elapsed(), 5000);
+
+  TSQLTransaction tr(&conn);
+  TSQLQuery q(&conn, &tr);
+  q.SetSQL("PRAGMA journal_mode");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsString(), "wal");
+  q.Close();
+  q.SetSQL("select count(*) as N from T");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("N").AsInteger(), 1) << "the other program's row";
+  tr.Commit();
+}
+
+TEST_F(SqliteFile, FileThatIsNoDatabase_FailsAndLeavesNoSessionOpenBehind) {
+  const QString arquivo = dir_.path() + "/texto.db";
+  QFile texto(arquivo);
+  ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
+  texto.write(QByteArray(4096, 'x'));
+  texto.close();
+  const QStringList antes = QSqlDatabase::connectionNames();
+  TSQLConnection conn(Settings(arquivo));
+  for (int tentativa = 0; tentativa < 2; ++tentativa) {
+    EXPECT_THROW(conn.Open(), EDatabaseError);
+    EXPECT_EQ(QSqlDatabase::connectionNames().size(), antes.size()) << "a failed session stays registered";
+  }
 }
 
 // ---------------------------------------------------------------- date-time text
