@@ -10,11 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "framework/VekDBConnection.h"
 #include "platform/Exception.h"
+#include "tests/domain/QStringPrint.h"
 #include "tests/support/OutrosEscritores.h"
 #include "tests/support/TestDatabase.h"
 
@@ -117,6 +120,27 @@ TEST_P(SequenciasSqliteNovoTest, WorkersStartingTogether_EachGetTheirKeys_NoneTw
         << "round " << r << ": keys skipped";
     EXPECT_EQ(SqliteOutroProcesso(arquivo + "-seq", "PRAGMA journal_mode"), "wal") << "round " << r;
   }
+}
+
+TEST(SqliteNovoBanco, BothFilesAreMadeInWriteAheadMode_AndAFailedMakingLeavesNoFileBehind) {
+  const TestDatabase feito(TestDatabase::Kind::SQLite, "modo_journal");
+  EXPECT_EQ(SqliteOutroProcesso(feito.Path(), "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(SqliteOutroProcesso(feito.Path() + "-seq", "PRAGMA journal_mode"), "wal");
+
+  QTemporaryDir pasta;
+  const QString semente = pasta.filePath("quebrada.sql");
+  QFile arquivoSemente(semente);
+  ASSERT_TRUE(arquivoSemente.open(QIODevice::WriteOnly));
+  arquivoSemente.write("insert into TABELA_QUE_NAO_EXISTE (ID) values (1);\n");
+  arquivoSemente.close();
+  const QString caminho = pasta.filePath("dados.db");
+  QProcess script;
+  script.setProcessChannelMode(QProcess::MergedChannels);
+  script.start(QStringLiteral(ZELVOR_SOURCE_DIR) + "/db/create-database", {"sqlite", caminho, semente});
+  ASSERT_TRUE(script.waitForFinished(60000));
+  EXPECT_NE(script.exitCode(), 0);
+  EXPECT_TRUE(script.readAll().contains("TABELA_QUE_NAO_EXISTE"));
+  EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files), QStringList{"quebrada.sql"}) << "files left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(PrimeirosMomentos, SequenciasSqliteNovoTest, testing::ValuesIn(kCasos),
