@@ -21,6 +21,8 @@ inline constexpr const char* kDriver = "QSQLITE";
 /// one, and the server would then fail on its first table. Another process's writer is waited for.
 void BeforeOpen(QSqlDatabase& db, const QString& file);
 /// After a session opened: write-ahead logging, so that readers and the writer never block each other.
+/// A file in another journal mode is turned once its other sessions let it; the wait is SQLite's
+/// busy time, then the error passes (EDatabaseError).
 void AfterOpen(QSqlDatabase& db);
 
 /// Begins a transaction on the session. A writer first takes the file's writer lock (held by the
