@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include <QSqlError>
@@ -105,8 +106,18 @@ int Seconds(std::chrono::milliseconds limit) {
   return std::max(1, static_cast<int>(std::ceil(limit.count() / 1000.0)));
 }
 
+/// Sets up Qt's registry of drivers, once per program, before any thread of it adds a session. Qt
+/// sets it up at its first use without a lock: two threads that meet there register its clean-up at
+/// exit twice, and that clean-up then registers itself again without end, so the program never ends.
+/// The other threads wait here until the first one is done.
+void PrepareDriverRegistry() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] { QSqlDatabase::drivers(); });
+}
+
 /// A new session added and configured, not opened.
 void AddSession(const QString& name, const TSQLConnectionSettings& s) {
+  PrepareDriverRegistry();
   if (!QSqlDatabase::isDriverAvailable(s.Driver)) {
     throw EDatabaseError(QStringLiteral("Database driver \"%1\" could not be loaded (client library missing?)")
                              .arg(s.Driver));
