@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <QRegularExpression>
 
+#include "framework/SqliteSequenceTables.h"
 #include "framework/VekDBDialect.h"
 #include "platform/Exception.h"
 #include "platform/sql/OdbcConnectionString.h"
@@ -195,7 +196,9 @@ QString TVekDBConnection::GetSequence(const QString& name, TSQLTransaction* tran
 // transaction of its own, so a value is never handed out twice, also when the caller rolls back.
 // SQLite lets one session write a database at a time, and the caller's transaction may already be
 // writing, so the sequences live in a companion file beside the database ("<database>-seq"), made
-// empty at the first read when db/create-database has not made it.
+// empty at the first read when it is missing (never made, or lost from a copy or a restore of the
+// database). A sequence the file does not hold yet starts after the highest ID of the table it
+// numbers, so it never hands out a key that the table already holds.
 QString TVekDBConnection::SqliteSequence(const QString& name) {
   const QString key = AsciiUpper(name);
   {
@@ -215,9 +218,17 @@ QString TVekDBConnection::SqliteSequence(const QString& name) {
     upsert->SetSQL("create table if not exists SYS_SEQUENCE (NM_SEQUENCE varchar(63) not null primary key, "
                    "NU_VALUE bigint not null)");
     upsert->ExecSQL();
-    upsert->SetSQL("insert or ignore into SYS_SEQUENCE (NM_SEQUENCE, NU_VALUE) values (:NAME, 0)");
+    upsert->SetSQL("select NU_VALUE from SYS_SEQUENCE where NM_SEQUENCE = :NAME");
     upsert->ParamByName("NAME").SetAsString(key);
-    upsert->ExecSQL();
+    upsert->Open();
+    const bool held = !upsert->IsEmpty();
+    upsert->Close();
+    if (!held) {
+      upsert->SetSQL("insert into SYS_SEQUENCE (NM_SEQUENCE, NU_VALUE) values (:NAME, :VALUE)");
+      upsert->ParamByName("NAME").SetAsString(key);
+      upsert->ParamByName("VALUE").SetAsString(HighestKey(SqliteSequenceTable(key)));
+      upsert->ExecSQL();
+    }
     upsert->SetSQL("update SYS_SEQUENCE set NU_VALUE = NU_VALUE + 1 where NM_SEQUENCE = :NAME");
     upsert->ParamByName("NAME").SetAsString(key);
     upsert->ExecSQL();
@@ -232,6 +243,20 @@ QString TVekDBConnection::SqliteSequence(const QString& name) {
   } catch (const std::exception& e) {
     throw EDatabaseError("Error: CONN-0007\r" + ExceptionMessage(e));
   }
+}
+
+// Read on the database itself, in a reading transaction of its own: it waits for no writer.
+QString TVekDBConnection::HighestKey(const QString& table) {
+  if (table.isEmpty()) return "0";
+  {
+    auto exists = NewQuery("select count(*) as N from sqlite_master where type = 'table' and upper(name) = :TABLE");
+    exists->ParamByName("TABLE").SetAsString(table);
+    exists->Open();
+    if (exists->FieldByName("N").AsInteger() == 0) return "0";
+  }
+  auto highest = NewQuery("select coalesce(max(ID), 0) as ID from " + table);
+  highest->Open();
+  return highest->FieldByName("ID").AsString();
 }
 
 void TVekDBConnection::AfterOwnWrite(std::function<void()> work, const QString& lostNote) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "framework/VekDBConnection.h"
 #include "tests/support/DatabaseKinds.h"
@@ -70,6 +71,29 @@ TEST_P(DemoDatabaseTest, KeysComeAfterTheDemoRows_AndTheCarInsideCameInByTheLoca
   EXPECT_LE(minutos, 116);
   EXPECT_EQ(q->FieldByName("DH_ENTRADA").AsDateTime().AddMinutes(15).ToQDateTime(),
             q->FieldByName("DH_LIBERADO").AsDateTime().ToQDateTime());
+}
+
+// A car park restored from its database file alone: the sequences' file is made again at the first
+// key, and no sequence hands out a key its table already holds.
+TEST(DemoSqliteSemSequencias, EveryKeyComesAfterTheRowsOfItsTable_ASequenceOfNoTableStartsAt1) {
+  // Rows in the log and in the one table whose sequence is not named after it.
+  QTemporaryDir pasta;
+  const QString linhas = pasta.filePath("linhas.sql");
+  QFile arquivo(linhas);
+  ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+  arquivo.write("insert into SYS_LOG (ID, TX_LOG) values (501, 'antes da copia');\n"
+                "insert into VUVAV_CONVENIORECEBER (ID) values (77);\n");
+  arquivo.close();
+  TestDatabase db(TestDatabase::Kind::SQLite, "demo_sem_sequencias", Semente("sqlite") << linhas);
+  for (const char* sufixo : {"-seq", "-seq-wal", "-seq-shm"}) QFile::remove(db.Path() + sufixo);
+  auto conn = db.Connect();
+  for (const auto& [sequencia, tabela] : Sequencias()) {
+    const qint64 maior = db.Scalar("select coalesce(max(ID), 0) from " + tabela).toLongLong();
+    EXPECT_EQ(conn->GetSequence(sequencia).toLongLong(), maior + 1) << sequencia.toStdString();
+    EXPECT_EQ(conn->GetSequence(sequencia).toLongLong(), maior + 2) << sequencia.toStdString();
+  }
+  EXPECT_EQ(conn->GetSequence("GEN_DE_NENHUMA_TABELA"), "1");
+  EXPECT_TRUE(QFile::exists(db.Path() + "-seq"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DemoDatabaseTest, testing::ValuesIn(kDatabaseKinds), DatabaseKindName);

@@ -1,6 +1,7 @@
 // Device workers that start together on an SQLite database just made, each on a connection of its
 // own, take their keys at the same moment: every call gets one and none is handed out twice, whatever
-// journal mode the new files were made in and also when the sequences' file is made at the first read.
+// journal mode the new files were made in and also when the sequences' file is made at the first read:
+// the first key comes after the rows the table already holds.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ namespace {
 constexpr int kTrabalhadores = 8;
 constexpr int kChavesPorTrabalhador = 4;
 constexpr int kRodadas = 30;
+/// The highest key the log table holds when the workers start.
+constexpr qint64 kUltimaChaveDoLog = 500;
 
 /// How the files of the new database look when the workers start.
 struct PrimeirosMomentos {
@@ -91,7 +94,15 @@ class SequenciasSqliteNovoTest : public testing::TestWithParam<PrimeirosMomentos
 
 TEST_P(SequenciasSqliteNovoTest, WorkersStartingTogether_EachGetTheirKeys_NoneTwice) {
   const PrimeirosMomentos& caso = GetParam();
-  const TestDatabase modelo(TestDatabase::Kind::SQLite, "sequencias_novo");
+  QTemporaryDir pasta;
+  const QString linhas = pasta.filePath("linhas.sql");
+  QFile semente(linhas);
+  ASSERT_TRUE(semente.open(QIODevice::WriteOnly));
+  semente.write(QStringLiteral("insert into SYS_LOG (ID, TX_LOG) values (%1, 'antes');\n")
+                    .arg(kUltimaChaveDoLog)
+                    .toUtf8());
+  semente.close();
+  const TestDatabase modelo(TestDatabase::Kind::SQLite, "sequencias_novo", {linhas});
   const QString seq = modelo.Path() + "-seq";
   if (*caso.ajusteBanco != 0) {
     ASSERT_EQ(SqliteOutroProcesso(modelo.Path(), caso.ajusteBanco), "delete");
@@ -102,7 +113,6 @@ TEST_P(SequenciasSqliteNovoTest, WorkersStartingTogether_EachGetTheirKeys_NoneTw
     ASSERT_EQ(SqliteOutroProcesso(seq, caso.ajusteSequencias), "delete");
   }
 
-  QTemporaryDir pasta;
   for (int r = 0; r < kRodadas; ++r) {
     // A copy of the files as they were made, byte for byte: a database nobody opened yet.
     const QString arquivo = pasta.filePath(QStringLiteral("rodada%1.db").arg(r));
@@ -116,6 +126,7 @@ TEST_P(SequenciasSqliteNovoTest, WorkersStartingTogether_EachGetTheirKeys_NoneTw
     const std::set<qint64> distintas(rodada.chaves.begin(), rodada.chaves.end());
     ASSERT_EQ(distintas.size(), rodada.chaves.size()) << "round " << r << ": a key was handed out twice";
     ASSERT_EQ(distintas.size(), static_cast<size_t>(kTrabalhadores * kChavesPorTrabalhador));
+    EXPECT_EQ(*distintas.begin(), kUltimaChaveDoLog + 1) << "round " << r << ": not the key after the table's last";
     EXPECT_EQ(*distintas.rbegin() - *distintas.begin() + 1, static_cast<qint64>(distintas.size()))
         << "round " << r << ": keys skipped";
     EXPECT_EQ(SqliteOutroProcesso(arquivo + "-seq", "PRAGMA journal_mode"), "wal") << "round " << r;
