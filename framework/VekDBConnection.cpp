@@ -248,12 +248,6 @@ QString TVekDBConnection::SqliteSequence(const QString& name) {
 // Read on the database itself, in a reading transaction of its own: it waits for no writer.
 QString TVekDBConnection::HighestKey(const QString& table) {
   if (table.isEmpty()) return "0";
-  {
-    auto exists = NewQuery("select count(*) as N from sqlite_master where type = 'table' and upper(name) = :TABLE");
-    exists->ParamByName("TABLE").SetAsString(table);
-    exists->Open();
-    if (exists->FieldByName("N").AsInteger() == 0) return "0";
-  }
   auto highest = NewQuery("select coalesce(max(ID), 0) as ID from " + table);
   highest->Open();
   return highest->FieldByName("ID").AsString();

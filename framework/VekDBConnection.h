@@ -122,8 +122,7 @@ class TVekDBConnection {
   QString QtDriverName() const;
   TSQLConnectionSettings CurrentSettings() const;
   QString SqliteSequence(const QString& name);
-  /// The highest ID of an SQLite table, "0" when it has no row or the database has no such table
-  /// (or `table` is empty).
+  /// The highest ID of an SQLite table, "0" when it has no row or `table` is empty.
   QString HighestKey(const QString& table);
 
   TVekDBType dbType_;

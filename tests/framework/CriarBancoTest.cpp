@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "tests/domain/QStringPrint.h"
+#include "tests/support/ArquivoTeste.h"
 #include "tests/support/DatabaseKinds.h"
 
 namespace {
@@ -59,15 +60,10 @@ TEST_P(CriarBancoTest, FailedMaking_SaysWhatFailed_ExitsNonZero_LeavesNoHalfMade
   if (caso.semente == Semente::Pasta) {
     ASSERT_TRUE(QDir(pasta_.path()).mkdir("semente.sql"));
   } else if (caso.semente == Semente::SqlQueFalha) {
-    QFile arquivo(semente);
-    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
-    arquivo.write("insert into TABELA_QUE_NAO_EXISTE (ID) values (1);\n");
+    ASSERT_TRUE(EscreverArquivo(semente, "insert into TABELA_QUE_NAO_EXISTE (ID) values (1);\n"));
     esperadoNaSaida = "TABELA_QUE_NAO_EXISTE";
   }
-  QFile anterior(Caminho());
-  ASSERT_TRUE(anterior.open(QIODevice::WriteOnly));
-  anterior.write("feito antes");
-  anterior.close();
+  ASSERT_TRUE(EscreverArquivo(Caminho(), "feito antes"));
 
   QProcess script;
   script.setProcessChannelMode(QProcess::MergedChannels);
@@ -79,6 +75,7 @@ TEST_P(CriarBancoTest, FailedMaking_SaysWhatFailed_ExitsNonZero_LeavesNoHalfMade
   EXPECT_TRUE(saida.contains(esperadoNaSaida)) << saida.toStdString();
 
   if (caso.anteriorFica) {
+    QFile anterior(Caminho());
     ASSERT_TRUE(anterior.open(QIODevice::ReadOnly)) << "the earlier database was removed";
     EXPECT_EQ(anterior.readAll(), "feito antes");
   } else {

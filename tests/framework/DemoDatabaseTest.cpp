@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "framework/VekDBConnection.h"
+#include "tests/support/ArquivoTeste.h"
 #include "tests/support/DatabaseKinds.h"
 
 namespace {
@@ -79,11 +80,9 @@ TEST(DemoSqliteSemSequencias, EveryKeyComesAfterTheRowsOfItsTable_ASequenceOfNoT
   // Rows in the log and in the one table whose sequence is not named after it.
   QTemporaryDir pasta;
   const QString linhas = pasta.filePath("linhas.sql");
-  QFile arquivo(linhas);
-  ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
-  arquivo.write("insert into SYS_LOG (ID, TX_LOG) values (501, 'antes da copia');\n"
-                "insert into VUVAV_CONVENIORECEBER (ID) values (77);\n");
-  arquivo.close();
+  ASSERT_TRUE(EscreverArquivo(linhas,
+                              "insert into SYS_LOG (ID, TX_LOG) values (501, 'antes da copia');\n"
+                              "insert into VUVAV_CONVENIORECEBER (ID) values (77);\n"));
   TestDatabase db(TestDatabase::Kind::SQLite, "demo_sem_sequencias", Semente("sqlite") << linhas);
   for (const char* sufixo : {"-seq", "-seq-wal", "-seq-shm"}) QFile::remove(db.Path() + sufixo);
   auto conn = db.Connect();

@@ -19,6 +19,7 @@
 #include "framework/VekDBConnection.h"
 #include "platform/Exception.h"
 #include "tests/domain/QStringPrint.h"
+#include "tests/support/ArquivoTeste.h"
 #include "tests/support/OutrosEscritores.h"
 #include "tests/support/TestDatabase.h"
 
@@ -96,12 +97,9 @@ TEST_P(SequenciasSqliteNovoTest, WorkersStartingTogether_EachGetTheirKeys_NoneTw
   const PrimeirosMomentos& caso = GetParam();
   QTemporaryDir pasta;
   const QString linhas = pasta.filePath("linhas.sql");
-  QFile semente(linhas);
-  ASSERT_TRUE(semente.open(QIODevice::WriteOnly));
-  semente.write(QStringLiteral("insert into SYS_LOG (ID, TX_LOG) values (%1, 'antes');\n")
-                    .arg(kUltimaChaveDoLog)
-                    .toUtf8());
-  semente.close();
+  ASSERT_TRUE(EscreverArquivo(
+      linhas,
+      QStringLiteral("insert into SYS_LOG (ID, TX_LOG) values (%1, 'antes');\n").arg(kUltimaChaveDoLog).toUtf8()));
   const TestDatabase modelo(TestDatabase::Kind::SQLite, "sequencias_novo", {linhas});
   const QString seq = modelo.Path() + "-seq";
   if (*caso.ajusteBanco != 0) {
@@ -140,10 +138,7 @@ TEST(SqliteNovoBanco, BothFilesAreMadeInWriteAheadMode_AndAFailedMakingLeavesNoF
 
   QTemporaryDir pasta;
   const QString semente = pasta.filePath("quebrada.sql");
-  QFile arquivoSemente(semente);
-  ASSERT_TRUE(arquivoSemente.open(QIODevice::WriteOnly));
-  arquivoSemente.write("insert into TABELA_QUE_NAO_EXISTE (ID) values (1);\n");
-  arquivoSemente.close();
+  ASSERT_TRUE(EscreverArquivo(semente, "insert into TABELA_QUE_NAO_EXISTE (ID) values (1);\n"));
   const QString caminho = pasta.filePath("dados.db");
   QProcess script;
   script.setProcessChannelMode(QProcess::MergedChannels);
