@@ -61,16 +61,22 @@ struct Resultado {
   QString saida;
 };
 
-/// Runs db/create-database for a kind on a path with seeds, from a working folder. Firebird databases
-/// are made without forced writes unless `escritaForcada`.
-Resultado CriarBanco(Kind kind, const QString& caminho, const QStringList& sementes, const QString& pastaDeTrabalho,
-                     bool escritaForcada = false) {
-  QProcess script;
+/// Starts db/create-database for a kind on a path with seeds. Firebird databases are made without
+/// forced writes unless `escritaForcada`.
+void IniciarCriacao(QProcess& script, Kind kind, const QString& caminho, const QStringList& sementes,
+                    bool escritaForcada = false) {
   script.setProcessChannelMode(QProcess::MergedChannels);
-  script.setWorkingDirectory(pastaDeTrabalho);
   QStringList argumentos = {kind == Kind::SQLite ? "sqlite" : "firebird", caminho};
   if (kind == Kind::Firebird && !escritaForcada) argumentos.prepend("--async-writes");
   script.start(QStringLiteral(ZELVOR_SOURCE_DIR) + "/db/create-database", argumentos + sementes);
+}
+
+/// Runs db/create-database from a working folder to its end.
+Resultado CriarBanco(Kind kind, const QString& caminho, const QStringList& sementes, const QString& pastaDeTrabalho,
+                     bool escritaForcada = false) {
+  QProcess script;
+  script.setWorkingDirectory(pastaDeTrabalho);
+  IniciarCriacao(script, kind, caminho, sementes, escritaForcada);
   if (!script.waitForFinished(120000)) return {-1, "the script did not end"};
   return {script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1, QString::fromUtf8(script.readAll())};
 }
@@ -194,10 +200,8 @@ TEST_P(CriacaoInterrompidaTest, CtrlC_StopsTheMaking_AndLeavesNothing) {
   // The script runs in a process group of its own, as a terminal's foreground job: Ctrl-C reaches the
   // script, the database tool and what feeds it.
   QProcess script;
-  script.setProcessChannelMode(QProcess::MergedChannels);
   script.setChildProcessModifier([] { setpgid(0, 0); });
-  script.start(QStringLiteral(ZELVOR_SOURCE_DIR) + "/db/create-database",
-               {GetParam() == Kind::SQLite ? "sqlite" : "firebird", caminho, semente});
+  IniciarCriacao(script, GetParam(), caminho, {semente});
   ASSERT_TRUE(script.waitForStarted());
   for (int i = 0; i < 300 && !QFile::exists(caminho); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(QFile::exists(caminho)) << "the making never began";
