@@ -17,7 +17,7 @@ ZELVOR_PACKAGES=(
   qt6-base-dev qt6-serialport-dev
   libqt6sql6-ibase libqt6sql6-sqlite libqt6sql6-odbc tdsodbc libqt6sql6-psql libqt6sql6-mysql
   firebird3.0-server firebird3.0-utils sqlite3
-  strace xvfb xauth
+  strace gdb xvfb xauth
   fonts-crosextra-carlito
 )
 

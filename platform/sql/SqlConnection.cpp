@@ -13,11 +13,13 @@
 
 #include "platform/Exception.h"
 #include "platform/sql/OdbcConnectionString.h"
-#include "platform/sql/SqlConnectionCut.h"
 #include "platform/sql/SqlConnectionOpen.h"
 #include "platform/sql/SqliteSession.h"
 
 namespace {
+
+/// The port a Firebird server listens on unless the settings say otherwise.
+constexpr quint16 kFirebirdPort = 3050;
 
 std::atomic<uint64_t> gNextSerial{1};
 std::atomic<uint64_t> gNextSessionName{1};
@@ -113,6 +115,14 @@ int Seconds(std::chrono::milliseconds limit) {
 void PrepareDriverRegistry() {
   static std::once_flag prepared;
   std::call_once(prepared, [] { QSqlDatabase::drivers(); });
+}
+
+/// The server port whose link a session's calls are cut on: Firebird's, reached over TCP. The other
+/// drivers get the time limit as their own time-outs instead (see AddSession).
+quint16 LinkPort(const TSQLConnectionSettings& s) {
+  if (s.Driver != "QIBASE" || s.HostName.isEmpty()) return 0;
+  const QString port = ParamValue(s.Params, "port");
+  return port.isEmpty() ? kFirebirdPort : port.toUShort();
 }
 
 /// A new session added and configured, not opened.
@@ -307,9 +317,11 @@ std::unique_ptr<TPhysicalConnection> TSQLConnection::OpenSession(uint64_t genera
   }
   const QString name = QStringLiteral("zelvor_%1_%2").arg(serial_).arg(gNextSessionName++);
   AddSession(name, s);
-  OpenSessionWithin(name, TargetOf(s), s.TimeLimit);
+  const std::shared_ptr<TSessionLink> link = OpenSessionWithin(name, TargetOf(s), s.TimeLimit, LinkPort(s));
   QSqlDatabase db = QSqlDatabase::database(name, false);
-  auto session = std::make_unique<TPhysicalConnection>(name, generation, losses, s.TimeLimit, SessionCutter(db));
+  TSqlWatchdog::Cutter cut;
+  if (link) cut = [link] { link->Cut(); };
+  auto session = std::make_unique<TPhysicalConnection>(name, generation, losses, s.TimeLimit, std::move(cut));
   session->statementsOutliveTransactions = s.Driver != "QIBASE";
   // Readers must not block a writer of another session of the same process.
   if (s.Driver == SqliteSession::kDriver) {

@@ -57,7 +57,7 @@ class TPhysicalConnection {
   /// failed or outlasted the limit; WasCut() then tells the second case (the link was cut).
   bool Run(const std::function<bool()>& call);
   bool WasCut() const { return lastCut_; }
-  /// Closes the client's end of the link at once, without a word to the server.
+  /// Shuts the session's link down at once, without a word to the server (see TSessionLink).
   void Cut() const;
 
   bool busy = false;
@@ -99,9 +99,10 @@ struct TSqlFailure {
 /// Recovery: a session whose call failed at the connection level (or outlasted the time limit) is
 /// closed and never handed out again, and the sessions to the same database that were opened before
 /// are not trusted either: each is closed at its next use instead of being used. The next use opens
-/// a fresh session. Every blocking call is bounded by the settings' time limit (see TSqlWatchdog);
-/// drivers that the watchdog cannot cut get the limit as their own time-outs (SQLite's busy wait,
-/// PostgreSQL's and MySQL's connect and read time-outs).
+/// a fresh session. Every blocking call is bounded by the settings' time limit (see TSqlWatchdog):
+/// a Firebird session's calls are cut on the session's own link to the server (TSessionLink, found
+/// as the session opens); drivers that the watchdog cannot cut get the limit as their own time-outs
+/// (SQLite's busy wait, PostgreSQL's and MySQL's connect and read time-outs).
 class TSQLConnection {
  public:
   explicit TSQLConnection(TSQLConnectionSettings settings);

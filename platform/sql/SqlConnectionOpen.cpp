@@ -19,6 +19,8 @@ namespace {
 /// How long an open waits for a database that did not answer a call lately: a server that is back
 /// attaches well within it.
 constexpr std::chrono::milliseconds kProbe{300};
+/// How often the descriptors are looked through for the link of an attach under way.
+constexpr std::chrono::milliseconds kLookEvery{1};
 
 /// What the process knows of one database.
 struct Target {
@@ -81,7 +83,8 @@ void NoteNotAnswering(const QString& target) {
   gTargets[target].notAnswering = true;
 }
 
-void OpenSessionWithin(const QString& name, const QString& target, std::chrono::milliseconds limit) {
+std::shared_ptr<TSessionLink> OpenSessionWithin(const QString& name, const QString& target,
+                                                std::chrono::milliseconds limit, quint16 linkPort) {
   std::chrono::milliseconds wait = limit;
   {
     std::lock_guard lock(gTargetsMutex);
@@ -96,6 +99,11 @@ void OpenSessionWithin(const QString& name, const QString& target, std::chrono::
   // it runs before that registry goes at exit.
   static const bool exitNoted = (std::atexit(NoteExit), true);
   (void)exitNoted;
+  TLinkClaim claim(linkPort);
+  if (linkPort != 0 && !claim.Begin(std::chrono::steady_clock::now() + wait)) {
+    QSqlDatabase::removeDatabase(name);
+    throw EDatabaseConnectionLost(TimeLimitMessage(wait) + " (an earlier connection to it is still connecting)");
+  }
   auto attempt = std::make_shared<Attempt>();
   std::thread([db = QSqlDatabase::database(name, false), attempt, name, target]() mutable {
     const bool ok = db.open();
@@ -129,14 +137,26 @@ void OpenSessionWithin(const QString& name, const QString& target, std::chrono::
       attempt->changed.notify_all();
     });
     std::unique_lock lock(attempt->mutex);
-    attempt->changed.wait(lock, [&] { return attempt->done || attempt->cut; });
+    const auto over = [&] { return attempt->done || attempt->cut; };
+    // While the attach connects, its link is looked for between short waits.
+    while (linkPort != 0 && !over()) {
+      lock.unlock();
+      const bool found = claim.Look();
+      lock.lock();
+      if (found) break;
+      attempt->changed.wait_for(lock, kLookEvery, over);
+    }
+    attempt->changed.wait(lock, over);
     if (!attempt->done) {
       attempt->givenUp = true;
       AddHanging(target, +1);
       throw EDatabaseConnectionLost(TimeLimitMessage(wait));
     }
   }
-  if (attempt->ok) return;
+  if (attempt->ok) {
+    claim.Look();  // an attach that ended between two looks
+    return claim.Take();
+  }
   const QString error = attempt->error.text().trimmed();
   const bool lost = attempt->error.type() == QSqlError::ConnectionError;
   QSqlDatabase::removeDatabase(name);

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <chrono>
+#include <memory>
+
+#include "platform/sql/SqlSessionLink.h"
 
 /// Opens the session `name` (added, configured, not open yet) within `limit`.
 ///
@@ -16,9 +19,15 @@
 /// waiting threads; and once one of its calls outlasted the limit (NoteNotAnswering), an open waits
 /// only briefly, long enough for a database that is back to answer, until an attach to it succeeds.
 ///
+/// `linkPort`, when not 0, is the database server's TCP port: the session's link to it is claimed
+/// while the attach runs (see TLinkClaim) and returned, so that the session's calls can be cut; empty
+/// when none was found. Waiting for the turn to claim counts against the wait; when it does not come
+/// in time (another attach to the server still connecting), the open fails as one that timed out.
+///
 /// A failed open removes the session and raises: EDatabaseConnectionLost when the database could
 /// not be reached, EDatabaseError otherwise.
-void OpenSessionWithin(const QString& name, const QString& target, std::chrono::milliseconds limit);
+std::shared_ptr<TSessionLink> OpenSessionWithin(const QString& name, const QString& target,
+                                                std::chrono::milliseconds limit, quint16 linkPort);
 
 /// A call on `target` outlasted its time limit: the database does not answer.
 void NoteNotAnswering(const QString& target);

@@ -15,8 +15,9 @@
 /// Times are real time (not the scaled pace of TClock): a database call takes what it takes.
 class TSqlWatchdog {
  public:
-  /// Cuts a session's link; called on the watchdog's thread while the call is still registered, so
-  /// it must not block (a client library's abort of its own socket, a notification).
+  /// Cuts a session's link; called on the watchdog's thread, under its lock, while the call is still
+  /// registered, so it must neither block nor enter a client library (a shutdown of the session's
+  /// socket, a notification).
   using Cutter = std::function<void()>;
 
   /// One watched call: registered from construction to destruction. Without a cutter it is only

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <barrier>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/sql/SqlConnection.h"
@@ -256,6 +258,111 @@ TEST_F(SqlRecoveryTest, TheStopEndsEveryCallWithinItsGrace) {
   // Once stopped, a call that would wait fails at once.
   const qint64 ms = Duracao([&] { EXPECT_THROW(Linhas(conn), EDatabaseConnectionLost); });
   EXPECT_LT(ms, kAtOnceMs);
+}
+
+// Every kind of call a stop makes, on threads of their own at once, with every call due as it
+// starts: the link is cut under the call at any point of it, also while its session is being closed.
+// Each ends at once with the connection lost, whatever the timing, round after round.
+TEST_F(SqlRecoveryTest, EveryCallOfAStopOnAStalledDatabaseEndsAtOnce) {
+  enum class Chamada { Rollback, Commit, Consulta, Fechamento };
+  const Chamada chamadas[] = {Chamada::Rollback, Chamada::Commit, Chamada::Consulta, Chamada::Fechamento};
+  const TSQLConnectionSettings ajustes = Conectar().Settings();
+  for (int rodada = 0; rodada < 10; ++rodada) {
+    SCOPED_TRACE(rodada);
+    proxy_.SetMode(Mode::Pass);
+    TSqlWatchdog::Resume();
+    std::barrier parado(static_cast<std::ptrdiff_t>(std::size(chamadas)) + 1);
+    std::vector<std::future<qint64>> fins;
+    for (const Chamada chamada : chamadas) {
+      fins.push_back(std::async(std::launch::async, [&, chamada] {
+        auto conn = std::make_unique<TSQLConnection>(ajustes);
+        auto tr = std::make_unique<TSQLTransaction>(conn.get());
+        TSQLQuery q(conn.get(), tr.get());
+        // The first attach after a stall has a brief chance only; on a busy machine it may miss it.
+        QString erro;
+        Eventually([&] {
+          try {
+            Inserir(q, 1000 * rodada + static_cast<int>(chamada));
+            erro.clear();
+            return true;
+          } catch (const std::exception& e) {
+            erro = ExceptionMessage(e);
+            return false;
+          }
+        });
+        parado.arrive_and_wait();  // the link stalls and the stop begins
+        parado.arrive_and_wait();
+        if (!erro.isEmpty()) throw Exception("the transaction did not begin: " + erro);
+        return Duracao([&] {
+          try {
+            switch (chamada) {
+              case Chamada::Rollback:
+                tr->Rollback();
+                break;
+              case Chamada::Commit:
+                tr->Commit();
+                break;
+              case Chamada::Consulta:
+                Inserir(q, 1000 * rodada + 99);
+                break;
+              case Chamada::Fechamento:
+                break;
+            }
+          } catch (const EDatabaseConnectionLost&) {
+          }
+          tr.reset();  // what the transaction still holds is let go, and the session closed
+          conn.reset();
+        });
+      }));
+    }
+    parado.arrive_and_wait();
+    proxy_.SetMode(Mode::BlackHole);
+    TSQLConnection::StopCalls(0ms);
+    parado.arrive_and_wait();
+    for (auto& fim : fins) {
+      ASSERT_EQ(fim.wait_for(10s), std::future_status::ready) << "a call of the stop never ended";
+      EXPECT_LT(fim.get(), kAtOnceMs);
+    }
+  }
+}
+
+// Sessions opened at the same moment on several threads each have their link cut at their own
+// limit: a cut never reaches another session's link.
+TEST_F(SqlRecoveryTest, EachSessionIsCutAtItsOwnLimitOnly) {
+  const TSQLConnectionSettings ajustes = Conectar().Settings();
+  const std::chrono::milliseconds limites[] = {400ms, 1200ms, 700ms, 1800ms, 1000ms, 1500ms};
+  std::barrier abertas(static_cast<std::ptrdiff_t>(std::size(limites)) + 1);
+  std::vector<std::future<qint64>> fins;
+  for (size_t i = 0; i < std::size(limites); ++i) {
+    fins.push_back(std::async(std::launch::async, [&, i] {
+      TSQLConnectionSettings s = ajustes;
+      s.TimeLimit = limites[i];
+      TSQLConnection conn(s);
+      TSQLTransaction tr(&conn);
+      TSQLQuery q(&conn, &tr);
+      QString erro;
+      try {
+        Inserir(q, static_cast<int>(i) + 1);  // every session opens at once
+      } catch (const std::exception& e) {
+        erro = ExceptionMessage(e);
+      }
+      abertas.arrive_and_wait();
+      abertas.arrive_and_wait();
+      if (!erro.isEmpty()) throw Exception("the transaction did not begin: " + erro);
+      const qint64 ms = Duracao([&] { EXPECT_THROW(Inserir(q, static_cast<int>(i) + 100), EDatabaseConnectionLost); });
+      tr.Rollback();
+      return ms;
+    }));
+  }
+  abertas.arrive_and_wait();
+  proxy_.SetMode(Mode::BlackHole);
+  abertas.arrive_and_wait();
+  for (size_t i = 0; i < std::size(limites); ++i) {
+    SCOPED_TRACE(limites[i].count());
+    const qint64 ms = fins[i].get();
+    EXPECT_GE(ms, limites[i].count() - 100);
+    EXPECT_LT(ms, limites[i].count() + kAtOnceMs);
+  }
 }
 
 TEST_F(SqlRecoveryTest, AnAttachmentEndedOnTheServerIsReplaced) {
