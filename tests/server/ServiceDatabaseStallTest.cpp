@@ -17,13 +17,15 @@ TEST(ServiceDatabaseStallTest, SigtermEndsTheServerWithinThreeSecondsWhileTheDat
   const ServidorBancoParado::Parada p = servidor.PararDuranteUmaLeitura("880000000001", "880000000002");
   ASSERT_TRUE(p.pronto) << p.motivo.toStdString() << "\n" << p.erros.toStdString();
 
-  ASSERT_TRUE(p.terminou) << "still running 10 s after SIGTERM; its threads:\n"
+  ASSERT_TRUE(p.terminou) << "still running 10 s after SIGTERM; its threads at the limit:\n"
                           << p.oQueFazia.toStdString() << "\nstandard error:\n"
                           << p.erros.toStdString();
   ASSERT_FALSE(p.porSinal) << "ended by signal " << p.codigo << "; its threads:\n"
                            << p.oQueFazia.toStdString() << "\nstandard error:\n"
                            << p.erros.toStdString();
-  EXPECT_LT(p.ms, ServidorBancoParado::kLimiteMs) << p.erros.toStdString();
+  EXPECT_LT(p.ms, ServidorBancoParado::kLimiteMs) << "its threads at the limit:\n"
+                                                  << p.oQueFazia.toStdString() << "\nstandard error:\n"
+                                                  << p.erros.toStdString();
   EXPECT_EQ(p.codigo, 0) << p.erros.toStdString();
 
   // Nothing was released for the read the stalled database could not decide, and nothing recorded.

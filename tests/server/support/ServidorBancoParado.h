@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -34,7 +35,7 @@ class ServidorBancoParado {
     bool porSinal = false;  // ended by a signal (a crash)
     int codigo = -1;        // exit code, or the signal
     QString erros;          // what the server wrote on standard error
-    QString oQueFazia;      // its threads' stacks, when it hung or crashed
+    QString oQueFazia;      // its threads' stacks, when it ran past the limit or crashed
     int liberacoes = 0;     // releases the controller got in all
   };
 
@@ -99,10 +100,13 @@ class ServidorBancoParado {
     QElapsedTimer relogio;
     relogio.start();
     ::kill(static_cast<pid_t>(srv.processId()), SIGTERM);
-    p.terminou = srv.waitForFinished(10000);
+    // Still running at its limit: what it is doing is read there (gdb holds it for a moment), and it
+    // is given until 10 s in all to end.
+    if (!srv.waitForFinished(kLimiteMs)) p.oQueFazia = process_stacks::OfRunning(srv.processId());
+    p.terminou =
+        srv.state() == QProcess::NotRunning || srv.waitForFinished(std::max<qint64>(0, 10000 - relogio.elapsed()));
     p.ms = relogio.elapsed();
     if (!p.terminou) {
-      p.oQueFazia = process_stacks::OfRunning(srv.processId());
       srv.kill();
       srv.waitForFinished();
     } else {
