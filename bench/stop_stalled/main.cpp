@@ -58,7 +58,6 @@ int Lane(int lane, int stops) {
 
 struct Counts {
   int stops = 0, notReady = 0, over = 0, hung = 0, bySignal = 0, badCode = 0;
-  long long maxMs = 0;
   std::vector<long long> ms;
 };
 
@@ -73,7 +72,6 @@ void Read(const QByteArray& line, Counts& c) {
   const bool ended = f[2] == "1", bySignal = f[3] == "1";
   const long long ms = f[5].toLongLong();
   c.ms.push_back(ms);
-  c.maxMs = std::max(c.maxMs, ms);
   if (!ended) ++c.hung;
   if (bySignal) ++c.bySignal;
   if (ended && !bySignal && f[4] != "0") ++c.badCode;
@@ -123,7 +121,7 @@ int main(int argc, char** argv) {
   std::printf("  over 3 s:                 %d (of which never ended, killed after 10 s: %d)\n", c.over, c.hung);
   std::printf("  ended by a signal:        %d\n", c.bySignal);
   std::printf("  ended with a code not 0:  %d\n", c.badCode);
-  std::printf("  stop time p50 %lld ms, p99 %lld ms, max %lld ms\n", at(0.5), at(0.99), c.maxMs);
+  std::printf("  stop time p50 %lld ms, p99 %lld ms, max %lld ms\n", at(0.5), at(0.99), at(1.0));
   if (c.notReady > 0) std::printf("  not measured (the gate did not work before the stall): %d\n", c.notReady);
   if (failedLanes > 0) std::printf("  lanes that failed: %d\n", failedLanes);
   return 0;
